@@ -1,0 +1,303 @@
+#include "engine/ClipperClip.h"
+
+#include <cstring>
+
+#include "engine/ClipperEngine.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Registered formats live in 0xC000..0xFFFF; the standard ones have no name.
+std::string RegisteredFormatName(uint32_t format) {
+  if (format < 0xC000 || format > 0xFFFF) return {};
+  char name[FormatNameBufferSize];
+  const int length = GetClipboardFormatNameA(format, name, sizeof name);
+  return length > 0 ? std::string(name, static_cast<size_t>(length)) : std::string();
+}
+
+void FreeBrick(TClipData *brick) {
+  if (brick->Data) GlobalFree(brick->Data);
+  delete brick;
+}
+
+}  // namespace
+
+TMultyClip::~TMultyClip() { ResetClip(*this); }
+
+void ResetClip(TMultyClip &clip) {
+  TClipData *brick = clip.FirstBrick;
+  while (brick) {
+    TClipData *next = brick->Next;
+    FreeBrick(brick);
+    brick = next;
+  }
+  clip.Reserved = 0;
+  clip.Flags = 0;
+  clip.BrickCount = 0;
+  clip.FirstBrick = nullptr;
+  clip.TextLength = 0;
+  clip.TotalSize = 0;
+  clip.Kinds = 0;
+  clip.Text.clear();
+  clip.SpacesOnly = 1;
+  clip.Checksum = 0;
+}
+
+void SetClipTextFrom(TMultyClip &clip, const char *data, uint32_t size) {
+  // Another program's block need not end in a zero: never look beyond its size.
+  const uint32_t limit = size < MaxClipTextLength ? size : MaxClipTextLength;
+  uint32_t length = 0;
+  while (length < limit && data[length] != '\0') ++length;
+  clip.Text.assign(data, length);
+  clip.TextLength = size < MaxClipTextLength + 1 ? length : size;
+  uint8_t spacesOnly = 1;
+  for (char c : clip.Text) {
+    if (!IsBlank(c)) {
+      spacesOnly = 0;
+      break;
+    }
+  }
+  clip.SpacesOnly = spacesOnly;
+}
+
+TClipData *AddBrick(TMultyClip &clip, uint32_t format, const char *name, HANDLE handle,
+                    const void *bytes, uint32_t size) {
+  // GlobalAlloc of 0 bytes hands out a discarded handle, not a block.
+  void *data = GlobalAlloc(GMEM_FIXED, size ? size : 1);
+  if (!data) return nullptr;
+
+  bool filled = true;
+  if (bytes) {
+    if (size) memcpy(data, bytes, size);
+  } else if (format == CF_ENHMETAFILE) {
+    filled = handle && GetEnhMetaFileBits(static_cast<HENHMETAFILE>(handle), size,
+                                          static_cast<BYTE *>(data)) == size;
+  } else if (size) {
+    const void *source = handle ? GlobalLock(handle) : nullptr;
+    if (source && GlobalSize(handle) >= size) {
+      memcpy(data, source, size);
+    } else {
+      filled = false;
+    }
+    if (source) GlobalUnlock(handle);
+  }
+  if (!filled) {
+    GlobalFree(data);
+    return nullptr;
+  }
+
+  auto *brick = new TClipData;
+  brick->Format = format;
+  brick->FormatName = name ? std::string(name) : RegisteredFormatName(format);
+  brick->Size = size;
+  brick->Data = data;
+
+  clip.TotalSize += size;
+  if (format == CF_TEXT) SetClipTextFrom(clip, static_cast<const char *>(data), size);
+  if (IsSignificantFormat(format, brick->FormatName)) clip.Checksum += BrickChecksum(*brick);
+
+  brick->Next = clip.FirstBrick;
+  if (clip.FirstBrick) clip.FirstBrick->Prev = brick;
+  clip.FirstBrick = brick;
+  ++clip.BrickCount;
+  return brick;
+}
+
+TClipData *BrickAt(const TMultyClip &clip, uint32_t index) {
+  if (index >= clip.BrickCount) return nullptr;
+  TClipData *brick = clip.FirstBrick;
+  for (uint32_t i = 0; brick && i < index; ++i) brick = brick->Next;
+  return brick;
+}
+
+TClipData *FindBrick(const TMultyClip &clip, uint32_t format, const char *name) {
+  for (TClipData *brick = clip.FirstBrick; brick; brick = brick->Next) {
+    if (format != 0 && brick->Format == format) return brick;
+    if (name && brick->FormatName == name) return brick;
+  }
+  return nullptr;
+}
+
+int32_t FindBrickIndex(const TMultyClip &clip, uint32_t format) {
+  int32_t index = 0;
+  for (TClipData *brick = clip.FirstBrick; brick; brick = brick->Next, ++index)
+    if (brick->Format == format) return index;
+  return -1;
+}
+
+void ComputeKinds(TMultyClip &clip) {
+  uint32_t kinds = 0;
+  for (TClipData *brick = clip.FirstBrick; brick; brick = brick->Next) {
+    switch (brick->Format) {
+      case CF_TEXT: kinds |= KindText; break;
+      case CF_DIB: kinds |= KindPicture; break;
+      case CF_WAVE: kinds |= KindSound; break;
+      case CF_ENHMETAFILE: kinds |= KindPicture; break;
+      default:
+        if (brick->FormatName == RichTextFormatName) kinds |= KindRichText;
+        else if (brick->FormatName == HtmlFormatName) kinds |= KindHtml;
+    }
+  }
+  clip.Kinds = kinds;
+}
+
+uint32_t BytesChecksum(const void *data, uint32_t size) {
+  const auto *bytes = static_cast<const uint8_t *>(data);
+  uint32_t sum = size;
+  const uint32_t words = size / 4;
+  for (uint32_t i = 0; i < words; ++i) {
+    uint32_t word;
+    memcpy(&word, bytes + i * 4, 4);  // little-endian on every target of ours
+    sum += word;
+  }
+  for (uint32_t i = words * 4; i < size; ++i) sum += bytes[i];
+  return sum;
+}
+
+uint32_t BrickChecksum(const TClipData &brick) {
+  return brick.Data ? BytesChecksum(brick.Data, brick.Size) : brick.Size;
+}
+
+bool IsSignificantFormat(uint32_t format, const std::string &name) {
+  switch (format) {
+    case CF_TEXT:
+    case CF_DIB:
+    case CF_WAVE:
+    case CF_UNICODETEXT:
+    case CF_ENHMETAFILE:
+      return true;
+    default:
+      return name == RichTextFormatName || name == HtmlFormatName;
+  }
+}
+
+namespace {
+
+bool IsSignificant(const TClipData &brick) {
+  return IsSignificantFormat(brick.Format, brick.FormatName);
+}
+
+bool SameFormat(const TClipData &a, const TClipData &b) {
+  if (!a.FormatName.empty() || !b.FormatName.empty()) return a.FormatName == b.FormatName;
+  return a.Format == b.Format;
+}
+
+uint32_t SignificantCount(const TMultyClip &clip) {
+  uint32_t count = 0;
+  for (TClipData *brick = clip.FirstBrick; brick; brick = brick->Next)
+    if (IsSignificant(*brick)) ++count;
+  return count;
+}
+
+}  // namespace
+
+bool SameSignificantContent(const TMultyClip &a, const TMultyClip &b) {
+  if (SignificantCount(a) != SignificantCount(b)) return false;
+  for (TClipData *x = a.FirstBrick; x; x = x->Next) {
+    if (!IsSignificant(*x)) continue;
+    const TClipData *match = nullptr;
+    for (TClipData *y = b.FirstBrick; y && !match; y = y->Next)
+      if (SameFormat(*x, *y)) match = y;
+    if (!match || match->Size != x->Size) return false;
+    if (x->Size && memcmp(x->Data, match->Data, x->Size) != 0) return false;
+  }
+  return true;
+}
+
+void CaptureFromClipboard(TMultyClip &clip) {
+  ResetClip(clip);
+  if (!ClipboardOpen()) return;
+
+  uint32_t candidates[MaxCaptureFormats];
+  uint32_t count = 0;
+  for (uint32_t format : {CF_TEXT, CF_UNICODETEXT, CF_DIB, CF_ENHMETAFILE, CF_WAVE})
+    candidates[count++] = format;
+  for (UINT format = EnumClipboardFormats(0); format && count < MaxCaptureFormats;
+       format = EnumClipboardFormats(format)) {
+    if (!RegisteredFormatName(format).empty()) candidates[count++] = format;
+  }
+
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t format = candidates[i];
+    HANDLE handle = GetClipboardData(format);
+    if (!handle) continue;
+    const uint64_t size =
+        format == CF_ENHMETAFILE
+            ? GetEnhMetaFileBits(static_cast<HENHMETAFILE>(handle), 0, nullptr)
+            : GlobalSize(handle);
+    if (size == 0) continue;
+    if (clip.TotalSize + size > MaxClipTotalSize) {
+      ResetClip(clip);
+      clip.Flags |= ClipFlagOversized;
+      break;
+    }
+    AddBrick(clip, format, nullptr, handle, nullptr, static_cast<uint32_t>(size));
+  }
+
+  ClipboardClose();
+  ComputeKinds(clip);
+}
+
+bool FormatAllowedOnPut(uint32_t format) {
+  if (!clipper::PlainTextMode || !clipper::CurrentProfile.AppliesPlainText) return true;
+  return format == CF_TEXT || format == CF_UNICODETEXT;
+}
+
+void PutOnClipboard(const TMultyClip &clip) {
+  if (clip.BrickCount == 0 || !ClipboardOpen()) return;
+  ClipboardEmpty();
+  for (TClipData *brick = clip.FirstBrick; brick; brick = brick->Next) {
+    if (!FormatAllowedOnPut(brick->Format)) continue;
+    if (brick->Format == CF_ENHMETAFILE) {
+      HENHMETAFILE metafile = SetEnhMetaFileBits(brick->Size, static_cast<const BYTE *>(brick->Data));
+      if (metafile && !SetClipboardData(CF_ENHMETAFILE, metafile)) DeleteEnhMetaFile(metafile);
+      continue;
+    }
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, brick->Size ? brick->Size : 1);
+    if (!block) continue;
+    void *target = GlobalLock(block);
+    if (!target) {
+      GlobalFree(block);
+      continue;
+    }
+    if (brick->Size) memcpy(target, brick->Data, brick->Size);
+    GlobalUnlock(block);
+    if (!SetClipboardData(brick->Format, block)) GlobalFree(block);
+  }
+  ClipboardClose();
+}
+
+// ---- nested clipboard access ---------------------------------------------------------------
+
+HWND ClipboardOpenerWindow = nullptr;
+
+namespace {
+int clipboardNesting = 0;
+}
+
+bool ClipboardOpen() {
+  if (clipboardNesting == 0) {
+    if (OpenClipboard(ClipboardOpenerWindow)) clipboardNesting = 1;
+  } else {
+    ++clipboardNesting;
+  }
+  return clipboardNesting > 0;
+}
+
+void ClipboardClose() {
+  if (clipboardNesting > 1) {
+    --clipboardNesting;
+  } else if (clipboardNesting == 1) {
+    clipboardNesting = 0;
+    CloseClipboard();
+  }
+}
+
+void ClipboardEmpty() {
+  if (!ClipboardOpen()) return;
+  EmptyClipboard();
+  ClipboardClose();
+}
+
+int ClipboardNesting() { return clipboardNesting; }
