@@ -1,43 +1,37 @@
-// Program body of Quillory.
+// Program body of Quillory: hand the command over or become the running instance, create the
+// windows in their order, run the message loop, destroy the windows in reverse order.
 #include <windows.h>
 
-#include "app/props.h"
-#include "common/QLWindow.h"
+#include <cstdlib>
+#include <string>
+#include <vector>
 
-namespace {
-
-class TNotReallyWindow : public TWindow {
- protected:
-  void Dispatch(TMessage &msg) override {
-    switch (msg.Msg) {
-      case WM_USER:  // unload
-      case WM_CLOSE:
-        DestroyWnd();
-        break;
-      case WM_DESTROY:
-        PostQuitMessage(0);
-        break;
-      default:
-        DefaultHandler(msg);
-    }
-  }
-};
-
-}  // namespace
+#include "app/NotReallyWindow.h"
+#include "app/Quill.h"
+#include "engine/ClipperWnd.h"
+#include "notes/WhereIsYourSmile.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  // Every option exists in the registry after the first start.
-  LoadProperties(false);
-  SaveProperties();
+  std::vector<std::string> args;
+  for (int i = 1; i < __argc; ++i) args.emplace_back(__argv[i]);
+  if (!quill::ProcessCommandLine(args)) return quill::HandOverExitCode;
+  if (!quill::AppInit()) return 0;
 
   TNotReallyWindow mainWindow;
-  if (!mainWindow.CreateWnd("TNotReallyWindow", "Quillory", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 0, 0))
-    return 1;
+  TWhereIsYourSmile notesWindow;
+  TClipperWnd clipperWnd;
+  quill::MainWindow = &mainWindow;
+  if (!mainWindow.Create()) return 1;
+  quill::NotesWindow = &notesWindow;
+  notesWindow.Create(quill::ShowNotesAtStart);
+  clipperWnd.Create(quill::MainBinDir);
+  // The options dialog opens here at start ("-CONFIG") once it exists.
 
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  quill::DestroyApplicationWindows();
   return 0;
 }

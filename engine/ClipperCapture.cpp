@@ -1,0 +1,65 @@
+// Capturing the clipboard into the stack, and putting the top clip back.
+#include "app/QuillTray.h"
+#include "common/clipsRiverurov.h"
+#include "engine/ClipperWnd.h"
+
+void TClipperWnd::CaptureNow() {
+  ThreadTimers::Stop(CaptureTimer);
+  // Our own writes are never captured.
+  if (OwnWrite || GetClipboardOwner() == Handle()) return;
+  if (!ClipboardOpen()) return;
+
+  if (CountClipboardFormats() == 0) {
+    // Emptied by someone else: refill it with the top clip once the clipboard is closed.
+    RestoreTop();
+    ClipboardClose();
+    return;
+  }
+
+  OwnWrite = true;
+  DropRejected(false);
+  TMultyClip &top = Stack.PushClip();
+  if (ContentMatchesProfile())
+    CaptureFromClipboard(top);
+  else
+    top.Flags |= ClipFlagOutOfProfile;
+  Select(0);
+
+  bool newText;
+  if (top.Flags & ClipFlagsRejected) {
+    newText = false;
+  } else if (Stack.Count() == 1) {
+    newText = true;
+  } else {
+    const TMultyClip &below = *Stack.Clip(1);
+    newText = below.Checksum != top.Checksum || !SameSignificantContent(top, below);
+  }
+  if (Stack.Count() > 1 && !(top.Flags & ClipFlagsRejected)) Stack.DropDuplicateOf(0);
+
+  // The clipboard is open, so this lands 50 ms later.
+  if (clipper::CurrentProfile.AppliesPlainText && clipper::PlainTextMode) RestoreTop();
+
+  if (newText) {
+    const std::string collected = top.Text + "\r\n";
+    CollectThis(collected.c_str(), TRUE);
+  }
+
+  OwnWrite = false;
+  ClipboardClose();
+  StackChanged();
+}
+
+void TClipperWnd::RestoreTop() {
+  if (ClipboardNesting() > 0 || !ClipboardOpen()) {
+    StartRestoreTimer();
+    return;
+  }
+  ThreadTimers::Stop(RestoreTimer);
+  OwnWrite = true;
+  if (Stack.Count() > 0)
+    PutOnClipboard(*Stack.Top());
+  else
+    ClipboardEmpty();
+  OwnWrite = false;
+  ClipboardClose();
+}

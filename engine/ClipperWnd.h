@@ -1,0 +1,106 @@
+// TClipperWnd: the hidden window that owns the clips stack, sits in the clipboard viewer chain,
+// answers the viewers' requests (relayed by Riverurov) and the keyboard monitor's keystrokes.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "common/QLWindow.h"
+#include "engine/ClipperClip.h"
+#include "engine/ClipperEngine.h"
+#include "engine/ClipperStack.h"
+
+inline constexpr char ClipperWndClassName[] = "TClipperWnd";
+inline constexpr char ClipsStackFolderName[] = "ClipsStack";
+
+class TClipperWnd : public TWindow {
+ public:
+  TClipperWnd() = default;
+  ~TClipperWnd() override;
+
+  // Creates the window; OnCreate runs inside. `programDir` is the program's folder without a
+  // trailing backslash.
+  bool Create(const std::string &programDir);
+
+  // ---- stack operations (the tray menu, the keyboard selection and viewers use these) -------
+  void CaptureNow();
+  void RestoreTop();
+  TMultyClip &PushClip() { return Stack.PushClip(); }
+  void DeleteClip(uint32_t index) { Stack.DeleteClip(index); }
+  void DropDuplicateOf(uint32_t index) { Stack.DropDuplicateOf(index); }
+  void DropRejected(bool refresh);
+  void StackChanged();
+  void Select(uint32_t index);
+  void ActivateSelected();
+  void ClearStack(bool silent);
+  void RemoveLatest();
+  void Pause();
+  void Resume();
+  void SetPlainText(bool on);
+  void SelectProfile(uint32_t id);
+  void SetProfileQuietly(uint32_t id);
+  bool ContentMatchesProfile() const;
+
+  uint32_t Count() const { return Stack.Count(); }
+  TMultyClip *Clip(uint32_t index) const { return Stack.Clip(index); }
+
+  // ---- state -----------------------------------------------------------------------------
+  std::string ClipsStackDir;
+  uint32_t ActivationCount = 0;
+  bool KeyHeld = false;
+  uint32_t ListenedKey = 0;
+  UINT_PTR ActivationTimer = 0;
+  bool Armed = false;
+  bool BrowseStack = true;
+  bool BrowsePages = false;
+  uint32_t SelectedClip = 0;
+  uint32_t SelectedPage = 0;
+  HWND NextViewer = nullptr;
+  bool OwnWrite = false;
+  UINT_PTR RestoreTimer = 0;
+  UINT_PTR CaptureTimer = 0;
+  uint32_t SeekClip = 0;
+  uint32_t SeekBrick = 0;
+  TClipsStack Stack;
+
+ protected:
+  void Dispatch(TMessage &msg) override;
+
+ private:
+  void OnCreate();
+  void OnDestroy();
+  void WMChangeCBChain(TMessage &msg);
+  void WMDrawClipboard(TMessage &msg);
+  void WMKeystroke(TMessage &msg);
+  // Owner requests of the viewers.
+  void WMGetClipsCount(TMessage &msg);
+  void WMGetClipInfo(TMessage &msg);
+  void WMGetMemoryUsed(TMessage &msg);
+  void WMPlainTextModeIsOn(TMessage &msg);
+  void WMDeleteClip(TMessage &msg);
+  void WMActivateClip(TMessage &msg);
+  void WMIsPaused(TMessage &msg);
+  void WMGetCurrentProfileId(TMessage &msg);
+  void WMSelectProfile(TMessage &msg);
+  void WMGetBrickFormat(TMessage &msg);
+  void WMGetBrickSize(TMessage &msg);
+  void WMSeekBrick(TMessage &msg);
+  void WMGetBrickData(TMessage &msg);
+  void WMFindBrickFormat(TMessage &msg);
+
+  void StartCaptureTimer();
+  void StartRestoreTimer();
+  void KillTimers();
+  // Writes the selection pop-up's content again; the keyboard selection fills it in.
+  void RefreshSelection() {}
+
+  bool created_ = false;
+};
+
+// The clip info record of request 1226 for one clip.
+struct TClipInfoRecord;
+void FillClipInfoRecord(const TMultyClip &clip, TClipInfoRecord &record);
+
+// The one clips window of the program (null before it exists and after it is gone).
+extern TClipperWnd *ClipperWnd;
