@@ -106,7 +106,8 @@ void TNotReallyWindow::WMOpenNotesFileFromCommandLine(TMessage &msg) {
 }
 
 void TNotReallyWindow::WMLoadClipFileFromCommandLine(TMessage &msg) {
-  // The clip named in CLCommandData is loaded here with the clip files.
+  const std::string path = GetPropString(QLEngineSubkey, "CLCommandData", "");
+  if (!path.empty() && ClipperWnd) ClipperWnd->LoadClipFile(path, true, true);
   msg.Result = 0;
 }
 

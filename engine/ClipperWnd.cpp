@@ -7,6 +7,7 @@
 #include "common/QLMessages.h"
 #include "common/clipsRiverurov.h"
 #include "common/mkbmonitor.h"
+#include "engine/ClipFile.h"
 
 TClipperWnd *ClipperWnd = nullptr;
 
@@ -63,8 +64,10 @@ void TClipperWnd::OnCreate() {
   Stack.Clear();
   ClipboardOpenerWindow = Handle();
 
-  // Loading the saved stack (when SaveClipsStack is on), deleting the stack files and loading
-  // the command-line clip file (clipper::CommandLineClipFile) go here, with the clip files.
+  if (SaveClipsStack) LoadStack(Stack, ClipsStackDir, true);
+  // Always: stack files exist only between an exit and the next start.
+  DeleteStackFiles(ClipsStackDir);
+  if (!clipper::CommandLineClipFile.empty()) LoadClipFile(clipper::CommandLineClipFile, false, true);
 
   KillTimers();
   OwnWrite = false;
@@ -88,7 +91,7 @@ void TClipperWnd::OnDestroy() {
   ChangeClipboardChain(Handle(), NextViewer);
   NextViewer = nullptr;
 
-  // Saving the stack to ClipsStackDir (when SaveClipsStack is on) goes here, with the clip files.
+  if (SaveClipsStack) SaveStack(Stack, ClipsStackDir, true);
 
   Stack.Clear();
   if (ClipboardOpenerWindow == Handle()) ClipboardOpenerWindow = nullptr;
@@ -116,6 +119,8 @@ void TClipperWnd::Dispatch(TMessage &msg) {
     case WM_QL_SEEKBRICK: WMSeekBrick(msg); return;
     case WM_QL_GETBRICKDATA: WMGetBrickData(msg); return;
     case WM_QL_FINDBRICKFORMAT: WMFindBrickFormat(msg); return;
+    case WM_QL_SAVECLIP: WMSaveClip(msg); return;
+    case WM_QL_LOADCLIP: WMLoadClip(msg); return;
     default: DefaultHandler(msg);
   }
 }

@@ -41,6 +41,9 @@ class TClipperWnd : public TWindow {
   void SelectProfile(uint32_t id);
   void SetProfileQuietly(uint32_t id);
   bool ContentMatchesProfile() const;
+  // Reads a clip file onto the top of the stack (engine/ClipFileWnd.cpp); a failed load changes
+  // nothing on the stack.
+  bool LoadClipFile(const std::string &path, bool putOnClipboard, bool showError);
 
   uint32_t Count() const { return Stack.Count(); }
   TMultyClip *Clip(uint32_t index) const { return Stack.Clip(index); }
@@ -88,6 +91,8 @@ class TClipperWnd : public TWindow {
   void WMSeekBrick(TMessage &msg);
   void WMGetBrickData(TMessage &msg);
   void WMFindBrickFormat(TMessage &msg);
+  void WMSaveClip(TMessage &msg);
+  void WMLoadClip(TMessage &msg);
 
   void StartCaptureTimer();
   void StartRestoreTimer();

@@ -1,0 +1,52 @@
+// The clips window's clip-file duties: loading a single clip file onto the stack, and the viewers'
+// save and load requests (1240, 1241) with the path Riverurov holds for them.
+#include <windows.h>
+
+#include <string>
+
+#include "common/QLCoreDefs.h"
+#include "common/clipsRiverurov.h"
+#include "engine/ClipFile.h"
+#include "engine/ClipperWnd.h"
+
+namespace {
+
+std::string TargetPath() {
+  char path[264] = {};
+  GetTargetPath(path);
+  path[sizeof path - 1] = '\0';
+  return path;
+}
+
+}  // namespace
+
+bool TClipperWnd::LoadClipFile(const std::string &path, bool putOnClipboard, bool showError) {
+  // Read into a spare clip first: with 256 clips, pushing before reading would discard the
+  // oldest clip even when the file turns out to be unreadable. A file without any brick we can
+  // keep counts as unreadable too: it would only put an empty clip on top.
+  TMultyClip loaded;
+  if (!ReadClipFile(loaded, path.c_str()) || loaded.BrickCount == 0) {
+    if (showError) {
+      const std::string text = std::string(ClipFileLoadFailedText) + "\n\r" + path;
+      MessageBoxA(nullptr, text.c_str(), QLMessageCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL | MB_TOPMOST);
+    }
+    return false;
+  }
+  TakeClip(PushClip(), loaded);
+  DropDuplicateOf(0);
+  if (putOnClipboard && !clipper::Paused) RestoreTop();
+  StackChanged();
+  return true;
+}
+
+void TClipperWnd::WMSaveClip(TMessage &msg) {
+  const TMultyClip *clip = Clip(static_cast<uint32_t>(msg.WParam));
+  const std::string path = clip ? TargetPath() : std::string();
+  msg.Result = clip && !path.empty() && SaveClipFile(*clip, path.c_str()) ? 1 : 0;
+}
+
+void TClipperWnd::WMLoadClip(TMessage &msg) {
+  const std::string path = TargetPath();
+  const bool showError = (msg.WParam & 0xFF) != 0;
+  msg.Result = LoadClipFile(path, true, showError) ? 1 : 0;
+}
