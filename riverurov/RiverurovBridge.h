@@ -1,0 +1,19 @@
+// What the parts of Riverurov use of each other: the owner link and the viewer table.
+#pragma once
+#include <windows.h>
+
+namespace riverurov {
+
+// The active owner's window, or nullptr. An owner whose window is gone is forgotten (and the
+// viewers are told) the first time that is noticed.
+HWND CurrentOwner(bool checkAlive);
+// Sends a request to the owner with the bound its kind deserves; false when there is no owner
+// or it did not answer in time.
+bool AskOwner(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT &result);
+// Posts or sends to every registered viewer, never holding a lock meanwhile; viewers whose
+// windows are gone are dropped.
+void NotifyViewers(UINT msg, WPARAM wParam, LPARAM lParam, bool send);
+// The owner's process calls this; collected text from it may be skipped once.
+bool CallerIsOwnerProcess();
+
+}  // namespace riverurov

@@ -1,0 +1,127 @@
+#include "tests/support/TestViewer.h"
+
+#include <cstring>
+
+#include "common/QLMessages.h"
+#include "common/QLProtocol.h"
+#include "common/clipsRiverurov.h"
+
+namespace testsupport {
+
+TestViewer::TestViewer(const TestViewerOptions &options) : options_(options) {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = &TestViewer::Proc;
+  wc.hInstance = instance;
+  wc.lpszClassName = TestViewerClass;
+  RegisterClassA(&wc);  // fails harmlessly when already registered
+  hwnd_ = CreateWindowExA(0, TestViewerClass, "test viewer", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                          nullptr, instance, this);
+  id_ = AddViewer(hwnd_);
+}
+
+TestViewer::~TestViewer() {
+  if (hwnd_) DestroyWindow(hwnd_);
+}
+
+int TestViewer::Received(UINT msg) const {
+  auto it = received_.find(msg);
+  return it == received_.end() ? 0 : it->second;
+}
+
+LRESULT CALLBACK TestViewer::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto *cs = reinterpret_cast<CREATESTRUCTA *>(lParam);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+  }
+  auto *self = reinterpret_cast<TestViewer *>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (self && msg != WM_NCCREATE) return self->Handle(msg, wParam, lParam);
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void TestViewer::FetchClipInfos() {
+  const DWORD count = static_cast<DWORD>(SendMsgToOwner(WM_QL_GETCLIPSCOUNT, 0, 0));
+  std::vector<uint8_t> record(ClipInfoRecordSize);
+  lastTexts.clear();
+  for (DWORD i = 0; i < count; ++i) {
+    if (GetClipInfo(i, record.data())) {
+      ++infosFetched;
+      lastTexts.emplace_back(reinterpret_cast<const char *>(record.data() + 21));
+    } else {
+      ++infosFailed;
+    }
+  }
+}
+
+void TestViewer::ReadBrickOnce() {
+  if (expected_.empty()) expected_ = MakeTestClips(options_.clips, options_.bigBrickBytes);
+  const DWORD size = GetBrickSize(readClip_, readBrick_);
+  bool good = readClip_ < expected_.size() && readBrick_ < expected_[readClip_].bricks.size();
+  if (good) {
+    const std::vector<uint8_t> &want = expected_[readClip_].bricks[readBrick_].data;
+    std::vector<uint8_t> got(size);
+    good = size == want.size() && GetBrickData(readClip_, readBrick_, size, got.data()) &&
+           got == want;
+  }
+  ++(good ? brickReadsGood : brickReadsBad);
+}
+
+LRESULT TestViewer::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg >= WM_QL_OWNERACTIVE && msg <= WM_QL_DRAGASFILES) {
+    ++received_[msg];
+    log_.push_back(msg);
+    if (msg == WM_QL_STACKCHANGED && options_.fetchOnStackChanged) FetchClipInfos();
+    if (msg == WM_QL_COLLECTEDTEXTCHANGED && options_.fetchOnTextChanged) {
+      std::vector<char> text(131072);
+      GetCollectedText(text.data(), static_cast<DWORD>(text.size()));
+      lastCollectedText = text.data();
+    }
+    return 0;
+  }
+  switch (msg) {
+    case TestViewerReceived:
+      return Received(static_cast<UINT>(wParam));
+    case TestViewerInfosFetched:
+      return infosFetched;
+    case TestViewerInfosFailed:
+      return infosFailed;
+    case TestViewerTextLength:
+      return static_cast<LRESULT>(lastCollectedText.size());
+    case TestViewerStartBrickReads:
+      readClip_ = static_cast<uint32_t>(wParam & 0xFFFF);
+      readBrick_ = static_cast<uint32_t>(wParam >> 16);
+      brickReadsLeft = static_cast<int>(lParam);
+      PostMessageA(hwnd_, TestViewerNextBrickRead, 0, 0);
+      return 1;
+    case TestViewerNextBrickRead:
+      // One read per posted message, so the viewer keeps answering while it reads.
+      if (brickReadsLeft > 0) {
+        ReadBrickOnce();
+        if (--brickReadsLeft > 0) PostMessageA(hwnd_, TestViewerNextBrickRead, 0, 0);
+      }
+      return 0;
+    case TestViewerBrickReadsGood:
+      return brickReadsGood;
+    case TestViewerBrickReadsBad:
+      return brickReadsBad;
+    case TestViewerBrickReadsLeft:
+      return brickReadsLeft;
+    case TestViewerHang:
+      Sleep(static_cast<DWORD>(wParam));
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(hwnd_);
+      return 0;
+    case WM_DESTROY:
+      ReleaseViewer(id_);
+      id_ = 0;
+      return 0;
+    case WM_NCDESTROY:
+      hwnd_ = nullptr;
+      if (quitOnDestroy) PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcA(hwnd_, msg, wParam, lParam);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,18 @@
+// RiverurovTestOwner.exe: a test owner in its own process.
+// Options: --clips N, --big BYTES (size of clip 1's picture brick), --save-delay MS.
+#include "tests/support/TestOwner.h"
+#include "tests/system/riverurov/HelperArgs.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  testsupport::TestOwner owner(testsupport::MakeTestClips(
+      helperargs::Number("--clips ", 5), helperargs::Number("--big ", 4096)));
+  owner.saveDelayMs = helperargs::Number("--save-delay ", 0);
+  owner.quitOnDestroy = true;
+  owner.Activate();
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return 0;
+}
