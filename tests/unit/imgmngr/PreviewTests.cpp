@@ -1,0 +1,235 @@
+// Previews from real bitmap and metafile bricks, hostile ones, and the preview record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "common/QLProtocol.h"
+#include "engine/imgmngr_preview.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A bottom-up 24-bit bitmap brick filled with one colour (its bottom rows another, if given).
+Bytes SolidDib(int w, int h, COLORREF colour, COLORREF bottomRow = CLR_INVALID, int bottomRows = 1) {
+  const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
+  Bytes d(sizeof(BITMAPINFOHEADER) + stride * h, 0);
+  auto *bi = reinterpret_cast<BITMAPINFOHEADER *>(d.data());
+  bi->biSize = sizeof *bi;
+  bi->biWidth = w;
+  bi->biHeight = h;
+  bi->biPlanes = 1;
+  bi->biBitCount = 24;
+  bi->biCompression = BI_RGB;
+  for (int y = 0; y < h; ++y) {
+    const COLORREF c = (y < bottomRows && bottomRow != CLR_INVALID) ? bottomRow : colour;
+    uint8_t *row = d.data() + sizeof *bi + stride * y;
+    for (int x = 0; x < w; ++x) {
+      row[x * 3] = GetBValue(c);
+      row[x * 3 + 1] = GetGValue(c);
+      row[x * 3 + 2] = GetRValue(c);
+    }
+  }
+  return d;
+}
+
+// A metafile brick with one filled rectangle, recorded by GDI itself.
+Bytes RecordedEmf(int w, int h, COLORREF colour) {
+  HDC ref = GetDC(nullptr);
+  const int mmX = GetDeviceCaps(ref, HORZSIZE), pxX = GetDeviceCaps(ref, HORZRES);
+  const int mmY = GetDeviceCaps(ref, VERTSIZE), pxY = GetDeviceCaps(ref, VERTRES);
+  const RECT frame{0, 0, MulDiv(w, mmX * 100, pxX), MulDiv(h, mmY * 100, pxY)};
+  HDC mf = CreateEnhMetaFileA(ref, nullptr, &frame, nullptr);
+  ReleaseDC(nullptr, ref);
+  HBRUSH brush = CreateSolidBrush(colour);
+  const RECT r{0, 0, w, h};
+  FillRect(mf, &r, brush);
+  DeleteObject(brush);
+  HENHMETAFILE emf = CloseEnhMetaFile(mf);
+  Bytes d(GetEnhMetaFileBits(emf, 0, nullptr));
+  GetEnhMetaFileBits(emf, static_cast<UINT>(d.size()), d.data());
+  DeleteEnhMetaFile(emf);
+  return d;
+}
+
+Bytes EmptyEmf() {
+  HDC mf = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+  HENHMETAFILE emf = CloseEnhMetaFile(mf);
+  Bytes d(GetEnhMetaFileBits(emf, 0, nullptr));
+  GetEnhMetaFileBits(emf, static_cast<UINT>(d.size()), d.data());
+  DeleteEnhMetaFile(emf);
+  return d;
+}
+
+TEST(BitmapPreview, BoxModeSizesAndColours) {
+  const struct {
+    int W, H, EW, EH;
+  } cases[] = {{100, 80, 100, 80}, {1000, 400, 250, 100}, {400, 1000, 80, 200}};
+  for (const auto &c : cases) {
+    const Bytes dib = SolidDib(c.W, c.H, RGB(200, 40, 30));
+    TPreviewFacts facts;
+    SurfacePtr s = BuildBitmapPreview(dib.data(), dib.size(), TPreviewMode::Box, &facts);
+    ASSERT_TRUE(s) << c.W << " x " << c.H;
+    EXPECT_EQ(s->Width, c.EW);
+    EXPECT_EQ(s->Height, c.EH);
+    EXPECT_EQ(GetPixel(s->Context, c.EW / 2, c.EH / 2), RGB(200, 40, 30));
+    EXPECT_EQ(facts.SourceKind, 8u);
+    EXPECT_EQ(facts.SourceWidth, c.W);
+    EXPECT_EQ(facts.SourceHeight, c.H);
+    HDC dc = s->Context;
+    const double mmPerPx = double(GetDeviceCaps(dc, HORZSIZE)) / GetDeviceCaps(dc, HORZRES);
+    EXPECT_NEAR(double(facts.WidthMicrons), c.W * mmPerPx * 1000, 1.0);
+    EXPECT_GE(facts.HeightMicrons, 1);
+  }
+}
+
+TEST(BitmapPreview, BottomRowStaysAtTheBottom) {
+  const Bytes dib = SolidDib(50, 50, RGB(0, 0, 255), RGB(255, 0, 0));
+  SurfacePtr s = BuildBitmapPreview(dib.data(), dib.size(), TPreviewMode::Box, nullptr);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(GetPixel(s->Context, 25, 49), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(s->Context, 25, 0), RGB(0, 0, 255));
+}
+
+TEST(BitmapPreview, HostileOrUnpreviewableBricksGiveNothing) {
+  std::vector<std::pair<const char *, Bytes>> bad;
+  {
+    Bytes d = SolidDib(64, 64, RGB(1, 2, 3));
+    d.resize(d.size() - 1);  // one byte of the last row missing
+    bad.push_back({"rows cut short", d});
+  }
+  {
+    Bytes d = SolidDib(8, 8, RGB(1, 2, 3));
+    reinterpret_cast<BITMAPINFOHEADER *>(d.data())->biHeight = 100000;
+    bad.push_back({"height claims more rows", d});
+  }
+  {
+    Bytes d = SolidDib(8, 8, RGB(1, 2, 3));
+    auto *bi = reinterpret_cast<BITMAPINFOHEADER *>(d.data());
+    bi->biBitCount = 8;
+    bi->biClrUsed = 0x40000000;
+    bad.push_back({"colour count beyond brick", d});
+  }
+  {
+    Bytes d = SolidDib(8, 8, RGB(1, 2, 3));
+    reinterpret_cast<BITMAPINFOHEADER *>(d.data())->biSize = 0x10000;
+    bad.push_back({"header size beyond brick", d});
+  }
+  {
+    Bytes d = SolidDib(8, 8, RGB(1, 2, 3));
+    reinterpret_cast<BITMAPINFOHEADER *>(d.data())->biHeight = -8;
+    bad.push_back({"top-down", d});
+  }
+  bad.push_back({"header cut", Bytes(20, 0)});
+  for (const auto &[name, d] : bad) {
+    TPreviewFacts facts;
+    facts.SourceKind = 77;
+    EXPECT_EQ(BuildBitmapPreview(d.data(), d.size(), TPreviewMode::Box, &facts), nullptr) << name;
+    EXPECT_EQ(facts.SourceKind, 77u) << name << ": facts untouched";
+  }
+}
+
+TEST(MetafilePreview, PlaysOntoTheBackground) {
+  const Bytes emf = RecordedEmf(400, 100, RGB(0, 128, 0));
+  TPreviewFacts facts;
+  SurfacePtr s = BuildMetafilePreview(emf.data(), emf.size(), TPreviewMode::Box, &facts, RGB(240, 240, 224));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->Width, 250);
+  EXPECT_GE(s->Height, 55);
+  EXPECT_LE(s->Height, 70);
+  EXPECT_EQ(GetPixel(s->Context, 100, s->Height / 2), RGB(0, 128, 0));
+  EXPECT_EQ(facts.SourceKind, 14u);
+  EXPECT_GE(facts.SourceWidth, 399);
+  EXPECT_LE(facts.SourceWidth, 401);
+  EXPECT_GT(facts.WidthMicrons, facts.HeightMicrons);
+}
+
+TEST(MetafilePreview, EmptyShortOrBrokenMetafilesGiveNothing) {
+  const Bytes empty = EmptyEmf();
+  EXPECT_EQ(BuildMetafilePreview(empty.data(), empty.size(), TPreviewMode::Box, nullptr, 0), nullptr);
+  Bytes emf = RecordedEmf(40, 40, RGB(1, 1, 1));
+  EXPECT_EQ(BuildMetafilePreview(emf.data(), 50, TPreviewMode::Box, nullptr, 0), nullptr);
+  Bytes cut = emf;
+  cut.resize(cut.size() - 8);  // the header's byte count now runs past the brick
+  EXPECT_EQ(BuildMetafilePreview(cut.data(), cut.size(), TPreviewMode::Box, nullptr, 0), nullptr);
+  EXPECT_EQ(BuildMetafilePreview(nullptr, 0, TPreviewMode::Box, nullptr, 0), nullptr);
+}
+
+TEST(BuildPreview, PreferredFormatFirstThenTheOther) {
+  const Bytes dib = SolidDib(30, 30, RGB(255, 0, 0));
+  const Bytes emf = RecordedEmf(30, 30, RGB(0, 0, 255));
+  TPictureBricks both{dib.data(), dib.size(), emf.data(), emf.size()};
+  TPreviewFacts facts;
+  EXPECT_TRUE(BuildPreviewFromBricks(both, 8, TPreviewMode::Box, &facts, 0));
+  EXPECT_EQ(facts.SourceKind, 8u);
+  EXPECT_TRUE(BuildPreviewFromBricks(both, 14, TPreviewMode::Box, &facts, 0));
+  EXPECT_EQ(facts.SourceKind, 14u);
+
+  Bytes badDib = dib;
+  badDib.resize(60);
+  TPictureBricks fallback{badDib.data(), badDib.size(), emf.data(), emf.size()};
+  EXPECT_TRUE(BuildPreviewFromBricks(fallback, 8, TPreviewMode::Box, &facts, 0));
+  EXPECT_EQ(facts.SourceKind, 14u);
+  EXPECT_FALSE(BuildPreviewFromBricks(TPictureBricks{}, 8, TPreviewMode::Box, &facts, 0));
+}
+
+TEST(PreviewRecord, TextClipWritesNothing) {
+  std::vector<uint8_t> buf(PreviewRecordSize, 0xAB);
+  EXPECT_FALSE(WritePreviewRecord(TPictureBricks{}, 8, 0, buf.data(), buf.size()));
+  for (size_t i = 0; i < buf.size(); i += 97) ASSERT_EQ(buf[i], 0xAB) << i;
+  EXPECT_EQ(buf.back(), 0xAB);
+}
+
+TEST(PreviewRecord, LargePictureIsBoundedAndLaidOutAsRows) {
+  const Bytes dib = SolidDib(1000, 1000, RGB(10, 200, 60), RGB(250, 0, 0), 20);
+  std::vector<uint8_t> buf(PreviewRecordSize, 0xAB);
+  ASSERT_TRUE(WritePreviewRecord(TPictureBricks{dib.data(), dib.size(), nullptr, 0}, 8, 0,
+                                 buf.data(), buf.size()));
+  TPreviewRecordHead head;
+  std::memcpy(&head, buf.data(), sizeof head);
+  EXPECT_EQ(head.SourceKind, 8u);
+  EXPECT_EQ(head.SourceWidth, 1000);
+  EXPECT_EQ(head.SourceHeight, 1000);
+  EXPECT_EQ(head.Reserved, 0xABABABABu);  // not written
+  EXPECT_GE(head.WidthMicrons, 1);
+  const TPreviewBitmapHeader &h = head.Header;
+  EXPECT_EQ(h.biSize, 40u);
+  EXPECT_EQ(h.biWidth, 295);
+  EXPECT_EQ(h.biHeight, 295);
+  EXPECT_LE(int64_t(h.biWidth) * h.biHeight, 87381);
+  EXPECT_EQ(h.biPlanes, 1);
+  EXPECT_EQ(h.biBitCount, 24);
+  EXPECT_EQ(h.biCompression, 0u);
+  EXPECT_EQ(h.biSizeImage, 0u);
+  EXPECT_EQ(h.biClrUsed, 0u);
+  EXPECT_EQ(h.biClrImportant, 0u);
+  const size_t stride = (295 * 3 + 3) / 4 * 4;
+  // Bottom row first: the red rows of the source come first.
+  const uint8_t *bottom = buf.data() + PreviewPixelsOffset;
+  EXPECT_GT(bottom[100 * 3 + 2], 150);  // red
+  EXPECT_LT(bottom[100 * 3 + 1], 100);
+  const uint8_t *middle = bottom + stride * 150;
+  EXPECT_EQ(middle[100 * 3 + 0], 60);
+  EXPECT_EQ(middle[100 * 3 + 1], 200);
+  EXPECT_EQ(middle[100 * 3 + 2], 10);
+  // Nothing is written past the rows.
+  EXPECT_EQ(buf[PreviewPixelsOffset + stride * 295], 0xAB);
+}
+
+TEST(PreviewRecord, MetafileRecordAndTooSmallBuffer) {
+  const Bytes emf = RecordedEmf(200, 100, RGB(0, 0, 255));
+  std::vector<uint8_t> buf(PreviewRecordSize, 0);
+  ASSERT_TRUE(WritePreviewRecord(TPictureBricks{nullptr, 0, emf.data(), emf.size()}, 14,
+                                 RGB(255, 255, 255), buf.data(), buf.size()));
+  TPreviewRecordHead head;
+  std::memcpy(&head, buf.data(), sizeof head);
+  EXPECT_EQ(head.SourceKind, 14u);
+  EXPECT_GE(head.Header.biWidth, 199);
+  std::vector<uint8_t> small(1000, 0xCD);
+  EXPECT_FALSE(WritePreviewRecord(TPictureBricks{nullptr, 0, emf.data(), emf.size()}, 14, 0,
+                                  small.data(), small.size()));
+  EXPECT_EQ(small[0], 0xCD);
+}
+
+}  // namespace

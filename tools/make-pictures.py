@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""Draws the pop-up's pictures into res/ as 24-bit bitmaps (run from anywhere).
+
+PreviewDecor_Top: black is transparent. MsgIcon_*: the bottom-left pixel's colour (magenta) is
+transparent. Edges are smoothed against the title band colour that the icons sit on, so that the
+colour-key transparency leaves no fringe."""
+import math
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RES = os.path.join(HERE, "..", "res")
+
+KEY = (255, 0, 255)
+BAND = (224, 224, 255)     # title band of the pop-up
+BORDER = (128, 96, 144)    # pop-up border
+SS = 4                     # supersampling per axis
+
+
+def write_bmp(path, pixels):
+    h = len(pixels)
+    w = len(pixels[0])
+    stride = (w * 3 + 3) // 4 * 4
+    rows = b""
+    for y in range(h - 1, -1, -1):
+        row = b"".join(bytes((b, g, r)) for (r, g, b) in pixels[y])
+        rows += row + b"\0" * (stride - w * 3)
+    header = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 14 + 40 + len(rows), 0, 0, 54))
+        f.write(header + rows)
+
+
+def mix(a, b, t):
+    return tuple(int(round(a[i] * (1 - t) + b[i] * t)) for i in range(3))
+
+
+def render(w, h, layers, under):
+    """layers: list of (inside(x, y) -> bool, colour(x, y) -> rgb), painted in order.
+    Pixels no layer touches become KEY; partly covered ones blend with `under`."""
+    out = []
+    for py in range(h):
+        row = []
+        for px in range(w):
+            acc = [0.0, 0.0, 0.0]
+            covered = 0
+            for sy in range(SS):
+                for sx in range(SS):
+                    x = px + (sx + 0.5) / SS
+                    y = py + (sy + 0.5) / SS
+                    colour = None
+                    for inside, paint in layers:
+                        if inside(x, y):
+                            colour = paint(x, y)
+                    if colour is not None:
+                        covered += 1
+                        for i in range(3):
+                            acc[i] += colour[i]
+            if covered == 0:
+                row.append(KEY)
+            else:
+                c = tuple(acc[i] / covered for i in range(3))
+                c = mix(under, c, covered / (SS * SS))
+                row.append(tuple(max(0, min(255, int(round(v)))) for v in c))
+        out.append(row)
+    # The key colour stays exact and nothing else comes within one step of it.
+    for row in out:
+        for i, c in enumerate(row):
+            if c != KEY and all(abs(c[k] - KEY[k]) <= 1 for k in range(3)):
+                row[i] = (c[0] - 2, c[1] + 2, c[2] - 2)
+    return out
+
+
+def circle(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def rect(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x < x1 and y0 <= y < y1
+
+
+def round_rect(x0, y0, x1, y1, r):
+    def inside(x, y):
+        if not (x0 <= x < x1 and y0 <= y < y1):
+            return False
+        cx = min(max(x, x0 + r), x1 - r)
+        cy = min(max(y, y0 + r), y1 - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return inside
+
+
+def solid(c):
+    return lambda x, y: c
+
+
+def vertical(top, bottom, y0, y1):
+    return lambda x, y: mix(top, bottom, min(1, max(0, (y - y0) / (y1 - y0))))
+
+
+def segment(ax, ay, bx, by, r):
+    def inside(x, y):
+        dx, dy = bx - ax, by - ay
+        t = max(0, min(1, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+        px, py = ax + t * dx, ay + t * dy
+        return (x - px) ** 2 + (y - py) ** 2 <= r * r
+    return inside
+
+
+def badge(light, dark, rim):
+    return [
+        (circle(12, 12, 11), solid(rim)),
+        (circle(12, 12, 10), vertical(light, dark, 2, 22)),
+    ]
+
+
+def icon_info():
+    layers = badge((120, 160, 240), (24, 64, 168), (16, 40, 112))
+    white = solid((255, 255, 255))
+    layers += [(circle(12, 7.2, 1.8), white),
+               (round_rect(10.4, 10, 13.6, 18.5, 0.8), white),
+               (rect(9, 17, 15, 18.6), white)]
+    return render(24, 24, layers, BAND)
+
+
+def icon_error():
+    layers = badge((240, 120, 110), (176, 24, 24), (112, 16, 16))
+    white = solid((255, 255, 255))
+    layers += [(segment(8, 8, 16, 16, 1.7), white), (segment(16, 8, 8, 16, 1.7), white)]
+    return render(24, 24, layers, BAND)
+
+
+def icon_text():
+    edge = (96, 96, 120)
+    # A page whose top-right corner is folded down: the area beyond the fold's diagonal is cut.
+    beyond_fold = lambda x, y: x - 14 > y - 1.5
+    page_out = lambda x, y: round_rect(4, 1.5, 20, 22.5, 1.2)(x, y) and not beyond_fold(x, y)
+    page_in = lambda x, y: round_rect(5, 2.5, 19, 21.5, 0.6)(x, y) and not (x - 13.4 > y - 2.5)
+    fold = lambda x, y: x >= 14 and y <= 8 and x - 14 <= y - 2
+    layers = [
+        (page_out, solid(edge)),
+        (page_in, vertical((255, 255, 255), (232, 236, 248), 2, 22)),
+        (fold, solid((212, 216, 236))),
+        (segment(14, 2, 14, 8, 0.55), solid(edge)),
+        (segment(14, 8, 20, 8, 0.55), solid(edge)),
+        (segment(14, 1.8, 20, 7.8, 0.6), solid(edge)),
+    ]
+    lines = [(5.5, 12), (9.5, 17), (12.5, 17), (15.5, 17)]
+    for y, x1 in lines:
+        layers.append((rect(7, y, x1, y + 1.2), solid((80, 96, 160))))
+    layers.append((rect(7, 18.5, 14, 19.7), solid((80, 96, 160))))
+    return render(24, 24, layers, BAND)
+
+
+def icon_clip():
+    board = (150, 104, 64)
+    layers = [
+        (round_rect(3.5, 3, 20.5, 23, 1.8), solid((104, 68, 40))),
+        (round_rect(4.5, 4, 19.5, 22, 1.2), vertical((196, 144, 96), board, 4, 22)),
+        (rect(6.5, 6.5, 17.5, 20), solid((255, 255, 255))),
+        (round_rect(8, 1, 16, 7, 1.5), solid((88, 96, 112))),
+        (round_rect(9, 2, 15, 6, 1), vertical((232, 236, 244), (160, 168, 184), 2, 6)),
+        (circle(12, 3, 1.0), solid((88, 96, 112))),
+    ]
+    for i in range(3):
+        y = 10 + i * 3
+        layers.append((rect(8.5, y, 15.5 if i < 2 else 13, y + 1.2), solid((120, 128, 160))))
+    return render(24, 24, layers, BAND)
+
+
+def decoration():
+    """A tab at the top-right edge behind the kind icon, opening into the title band."""
+    w, h = 40, 11
+    out = [[(0, 0, 0)] * w for _ in range(h)]
+    tab = round_rect(4, 0, 40, 14, 4)
+    inner = round_rect(5, 1, 39, 15, 3)
+    for y in range(h):
+        for x in range(w):
+            cov_t = cov_i = 0
+            for sy in range(SS):
+                for sx in range(SS):
+                    fx, fy = x + (sx + 0.5) / SS, y + (sy + 0.5) / SS
+                    cov_t += tab(fx, fy)
+                    cov_i += inner(fx, fy)
+            t, i = cov_t / SS ** 2, cov_i / SS ** 2
+            if t == 0:
+                continue
+            c = mix(BORDER, mix((240, 240, 255), BAND, y / 10), i)
+            # Edges blend into the background colour of the window body so no dark fringe shows.
+            c = mix((240, 240, 224), c, t) if t < 1 else c
+            out[y][x] = c
+    # Row 10 continues the window's top border line left of the tab and opens into the band.
+    for x in range(w):
+        out[10][x] = BORDER if x < 5 or x == w - 1 else BAND
+    for row in out:
+        for x, c in enumerate(row):
+            if c != (0, 0, 0) and max(c) <= 1:
+                row[x] = (2, 2, 2)
+    return out
+
+
+def main():
+    os.makedirs(RES, exist_ok=True)
+    pictures = {
+        "PreviewDecor_Top.bmp": decoration(),
+        "MsgIcon_Info.bmp": icon_info(),
+        "MsgIcon_Text.bmp": icon_text(),
+        "MsgIcon_Clip.bmp": icon_clip(),
+        "MsgIcon_Error.bmp": icon_error(),
+    }
+    for name, pixels in pictures.items():
+        write_bmp(os.path.join(RES, name), pixels)
+        print(os.path.join("res", name))
+
+
+if __name__ == "__main__":
+    main()
