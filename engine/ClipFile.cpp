@@ -110,17 +110,18 @@ bool ReadClipFile(TMultyClip &clip, const char *path) {
   for (size_t i = 0; i < records.size(); ++i)
     if (!ResolveFormat(records[i], formats[i])) return false;
 
-  std::vector<char> block;
   for (size_t i = 0; i < records.size(); ++i) {
     const clipfile::InRecord &record = records[i];
     if (record.dataSize == 0 || formats[i] == 0) continue;
-    block.resize(record.dataSize);
-    if (!ReadFromHandle(file.get(), record.dataOffset, block.data(), record.dataSize) ||
-        !AddBrick(clip, formats[i], record.formatId == 0 ? record.name.c_str() : nullptr, nullptr,
-                  block.data(), record.dataSize)) {
+    // Straight into the brick's own block: no temporary copy of up to 8 MiB.
+    void *block = GlobalAlloc(GMEM_FIXED, record.dataSize);
+    if (!block || !ReadFromHandle(file.get(), record.dataOffset, block, record.dataSize)) {
+      if (block) GlobalFree(block);
       ResetClip(clip);
       return false;
     }
+    AdoptBrick(clip, formats[i], record.formatId == 0 ? record.name.c_str() : nullptr, block,
+               record.dataSize);
   }
   ComputeKinds(clip);
   return true;

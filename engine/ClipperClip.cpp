@@ -86,7 +86,11 @@ TClipData *AddBrick(TMultyClip &clip, uint32_t format, const char *name, HANDLE 
     GlobalFree(data);
     return nullptr;
   }
+  return AdoptBrick(clip, format, name, data, size);
+}
 
+TClipData *AdoptBrick(TMultyClip &clip, uint32_t format, const char *name, void *data,
+                      uint32_t size) {
   auto *brick = new TClipData;
   brick->Format = format;
   brick->FormatName = name ? std::string(name) : RegisteredFormatName(format);

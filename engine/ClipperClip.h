@@ -62,6 +62,10 @@ void ResetClip(TMultyClip &clip);
 // or null when nothing was added (allocation or copy failed).
 TClipData *AddBrick(TMultyClip &clip, uint32_t format, const char *name, HANDLE handle,
                     const void *bytes, uint32_t size);
+// The same with a block already filled: `data` is a fixed global block of `size` bytes (at least
+// 1) that the new brick takes over, so a clip file's data can be read straight into it.
+TClipData *AdoptBrick(TMultyClip &clip, uint32_t format, const char *name, void *data,
+                      uint32_t size);
 TClipData *BrickAt(const TMultyClip &clip, uint32_t index);
 // First brick from the head whose Format equals a non-zero `format`, or whose FormatName equals
 // `name` exactly.
