@@ -148,6 +148,22 @@ TEST_F(ClipFilesProgramTest, CopyExitStartGivesTheSameStackBackAndTheFilesGo) {
   EXPECT_EQ(TextOfClipFile(StackFile(3)), "alpha");
 }
 
+TEST_F(ClipFilesProgramTest, WindowsShuttingDownSavesTheStack) {
+  Start();
+  Copy("before shutdown 1");
+  Copy("before shutdown 2");
+  const HWND main = program_->MainWindow();
+  ASSERT_NE(main, nullptr);
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 10000, &answer));
+  EXPECT_NE(answer, 0u);
+  // The session ends as soon as the answer comes: everything must be saved by then.
+  SendMessageTimeoutA(main, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 10000, &answer);
+  EXPECT_EQ(TextOfClipFile(StackFile(0)), "before shutdown 2");
+  EXPECT_EQ(TextOfClipFile(StackFile(1)), "before shutdown 1");
+  EXPECT_TRUE(WaitUntil([&] { return !program_->IsRunning(); }, Patience));
+}
+
 TEST_F(ClipFilesProgramTest, WithoutSaveClipsStackFilesAreNeitherLoadedNorKeptNorWritten) {
   SetPropBool(nullptr, "SaveClipsStack", false);
   MakeStackFiles({"left over 0", "left over 1"});
