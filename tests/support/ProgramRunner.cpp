@@ -117,8 +117,13 @@ ProgramUnderTest::~ProgramUnderTest() {
 bool ProgramUnderTest::Start(const std::string &args, DWORD timeoutMs) {
   CloseHandles();
   if (!Launch(ExePath(), args, dir_, pi_)) return false;
-  return WaitUntil([&] { return MainWindow() != nullptr || !IsRunning(); }, timeoutMs) &&
-         MainWindow() != nullptr;
+  if (!WaitUntil([&] { return MainWindow() != nullptr || !IsRunning(); }, timeoutMs) ||
+      MainWindow() == nullptr)
+    return false;
+  // The window is listed while it is still being created: wait until the program has finished
+  // starting and waits for input in its message loop.
+  WaitForInputIdle(pi_.hProcess, timeoutMs);
+  return MainWindow() != nullptr;
 }
 
 bool ProgramUnderTest::Stop(DWORD timeoutMs) {
