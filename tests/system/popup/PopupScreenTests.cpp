@@ -1,0 +1,215 @@
+// The pop-up as it appears on the screen: an "[Info]" message, a text clip and a picture clip
+// with each background style, over a window of a known colour. The screen is read back to check
+// the shape; with QL_SHOT_WATCH set (tools/popup-shots.sh), each scene is also saved as a PNG by
+// a watcher on the host that turns request files into screenshots.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/intheair.h"
+#include "app/props.h"
+#include "engine/imgmngr_preview.h"
+#include "tests/support/ProgramRunner.h"
+
+using testsupport::WaitUntil;
+
+namespace {
+
+const COLORREF Backdrop = RGB(70, 110, 160);
+
+LRESULT CALLBACK BackdropProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_ERASEBKGND) {
+    RECT rc;
+    GetClientRect(h, &rc);
+    HBRUSH b = CreateSolidBrush(Backdrop);
+    FillRect(reinterpret_cast<HDC>(w), &rc, b);
+    DeleteObject(b);
+    return 1;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+void PumpFor(DWORD ms) { WaitUntil([] { return false; }, ms); }
+
+// Reads one pixel of what the screen shows.
+COLORREF ScreenPixel(int x, int y) {
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 1, 1);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, 1, 1, screen, x, y, SRCCOPY);
+  const COLORREF c = GetPixel(mem, 0, 0);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+
+std::string WinPath(std::string host) {
+  for (char &c : host)
+    if (c == '/') c = '\\';
+  return "Z:" + host;
+}
+
+// Asks the host watcher for a screenshot and waits for it, when one is watching.
+void Screenshot(const std::string &name) {
+  const char *dir = std::getenv("QL_SHOT_DIR");
+  if (!dir || !std::getenv("QL_SHOT_WATCH")) return;
+  const std::string base = WinPath(dir) + "\\popup-" + name;
+  DeleteFileA((base + ".png").c_str());
+  if (FILE *f = std::fopen((base + ".request").c_str(), "w")) std::fclose(f);
+  EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesA((base + ".png").c_str()) != INVALID_FILE_ATTRIBUTES; },
+                        20000))
+      << name;
+}
+
+// A picture brick with something to recognise: a gradient, a disc and a frame.
+std::vector<uint8_t> SampleDib(int w, int h) {
+  const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> d(sizeof(BITMAPINFOHEADER) + stride * h);
+  auto *bi = reinterpret_cast<BITMAPINFOHEADER *>(d.data());
+  *bi = {};
+  bi->biSize = sizeof *bi;
+  bi->biWidth = w;
+  bi->biHeight = h;
+  bi->biPlanes = 1;
+  bi->biBitCount = 24;
+  for (int y = 0; y < h; ++y) {
+    uint8_t *row = d.data() + sizeof *bi + stride * y;
+    for (int x = 0; x < w; ++x) {
+      const int dx = x - w / 2, dy = y - h / 2;
+      const bool disc = dx * dx + dy * dy < (h / 3) * (h / 3);
+      const bool frame = x < 12 || y < 12 || x >= w - 12 || y >= h - 12;
+      uint8_t r = uint8_t(255 * x / w), g = uint8_t(80 + 120 * y / h), b = 200;
+      if (disc) r = 250, g = 200, b = 40;
+      if (frame) r = 40, g = 40, b = 90;
+      row[x * 3] = b;
+      row[x * 3 + 1] = g;
+      row[x * 3 + 2] = r;
+    }
+  }
+  return d;
+}
+
+class PopupScreen : public ::testing::TestWithParam<int> {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = BackdropProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "PopupScreenBackdrop";
+    RegisterClassA(&wc);
+    backdrop_ = CreateWindowExA(0, wc.lpszClassName, "backdrop", WS_POPUP | WS_VISIBLE, 0, 0,
+                                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                nullptr, nullptr, wc.hInstance, nullptr);
+    UpdateWindow(backdrop_);
+  }
+  static void TearDownTestSuite() { DestroyWindow(backdrop_); }
+  void SetUp() override {
+    ResetPropertiesToDefaults();
+    InitPopupColours();
+    SetForegroundWindow(backdrop_);
+    SetCursorPos(20, 1000);
+    QuickViewBackground = GetParam();
+  }
+  void TearDown() override {
+    HidePopup();
+    PumpFor(50);
+  }
+
+  // Shows the pop-up as the keyboard selection does and waits until it is on the screen.
+  void Show(const ImageSurface *image, const std::string &text, const char *title, const char *footer) {
+    const int flags = PopupStayOnMouse | PopupNoUnroll | (image ? PopupImageAbove : 0);
+    ShowPopup(GetSystemMetrics(SM_CXSCREEN) * 3 / 4, 3, image, text, title, footer, 0, flags);
+    ASSERT_TRUE(PopupIsVisible());
+    const TPopupLayout &L = LastPopupLayout();
+    // The kind icon shows with every style; the body's background, right of the text on a row
+    // that stripes never touch, with styles 0 and 1.
+    ASSERT_TRUE(WaitUntil([&] {
+      return ScreenPixel(L.X + L.Width - 17, L.Y + 12) != Backdrop &&
+             (GetParam() == 2 || ScreenPixel(L.X + L.Width - 3, L.Y + L.TitleHeight + 11) == RGB(240, 240, 224));
+    }, 5000)) << "the pop-up never reached the screen";
+    EXPECT_EQ(GetForegroundWindow(), backdrop_) << "the pop-up took the focus";
+  }
+
+  // What the window shape lets through, checked on the real screen.
+  void ExpectShape() {
+    const TPopupLayout &L = LastPopupLayout();
+    const int x = L.X + L.Width - 3;
+    const COLORREF striped = ScreenPixel(x, L.Y + L.TitleHeight + 10);
+    const COLORREF kept = ScreenPixel(x, L.Y + L.TitleHeight + 11);
+    const COLORREF aboveBody = ScreenPixel(L.X + 2, L.Y + 2);
+    EXPECT_EQ(aboveBody, Backdrop) << "rows above the body are see-through left of the decoration";
+    switch (GetParam()) {
+      case 0:
+        EXPECT_EQ(striped, Backdrop);
+        EXPECT_EQ(kept, RGB(240, 240, 224));
+        break;
+      case 1:
+        EXPECT_EQ(striped, RGB(240, 240, 224));
+        EXPECT_EQ(kept, RGB(240, 240, 224));
+        EXPECT_EQ(ScreenPixel(L.X, L.Y + L.Height - 1), RGB(128, 96, 144)) << "border";
+        break;
+      default:
+        EXPECT_EQ(striped, Backdrop);
+        EXPECT_EQ(kept, Backdrop);
+        EXPECT_EQ(ScreenPixel(L.X, L.Y + L.Height - 1), Backdrop) << "no border without background";
+    }
+  }
+
+  static HWND backdrop_;
+};
+HWND PopupScreen::backdrop_ = nullptr;
+
+TEST_P(PopupScreen, InfoMessage) {
+  Show(nullptr, "[Info]Empty clipboard.\nThere is nothing to select from.", nullptr, nullptr);
+  ExpectShape();
+  Screenshot("info-style" + std::to_string(GetParam()));
+}
+
+TEST_P(PopupScreen, TextClip) {
+  Show(nullptr,
+       "[Clip]Dear team,\r\nthe quarterly figures are attached. Please check the totals in the "
+       "second table before Friday; the regional numbers still use last year's exchange rates.\r\n"
+       "\r\n\tThanks, Mia",
+       "Clip 2 of 7 (4 formats)", "");
+  ExpectShape();
+  Screenshot("text-style" + std::to_string(GetParam()));
+}
+
+TEST_P(PopupScreen, PictureClip) {
+  const std::vector<uint8_t> dib = SampleDib(800, 600);
+  TPreviewFacts facts;
+  SurfacePtr picture = BuildPreviewFromBricks(TPictureBricks{dib.data(), dib.size(), nullptr, 0}, 8,
+                                              TPreviewMode::Box, &facts, RGB(224, 240, 240));
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(picture->Width, 250);
+  Show(picture.get(), "[Clip]Actual size: 800 x 600 px\nPreview: 31%", "Clip 1 of 7 (3 formats)", "");
+  ExpectShape();
+  const TPopupLayout &L = LastPopupLayout();
+  // The picture's disc is in the middle of the picture, on the screen.
+  const int px = L.X + (L.Width - 250) / 2 + 125, py = L.Y + L.TitleHeight + 17 + picture->Height / 2;
+  const COLORREF c = ScreenPixel(px, py);
+  EXPECT_GT(GetRValue(c), 200);
+  EXPECT_LT(GetBValue(c), 100);
+  Screenshot("picture-style" + std::to_string(GetParam()));
+}
+
+TEST_P(PopupScreen, ErrorMessageNextToTheCursor) {
+  ShowPopup(600, 500, nullptr,
+            "[Error]Currently allocated on clipboard clip is too big to be stored in the clips stack. "
+            "But you can paste it by Ctrl+V or other usual method.",
+            nullptr, nullptr, 0, PopupStayOnMouse | PopupNoUnroll | PopupNearPoint);
+  ASSERT_TRUE(PopupIsVisible());
+  PumpFor(200);
+  EXPECT_EQ(GetForegroundWindow(), backdrop_);
+  Screenshot("error-style" + std::to_string(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backgrounds, PopupScreen, ::testing::Values(0, 1, 2));
+
+}  // namespace
