@@ -71,6 +71,12 @@ Lock::Lock(LockId id, DWORD timeoutMs) {
     held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
     return;
   }
+  // Mostly free: take it without the message-aware wait.
+  const DWORD now = WaitForSingleObject(mutex_, 0);
+  if (now == WAIT_OBJECT_0 || now == WAIT_ABANDONED) {
+    held_ = true;
+    return;
+  }
   const DWORD start = GetTickCount();
   for (;;) {
     const DWORD elapsed = GetTickCount() - start;

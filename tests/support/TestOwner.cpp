@@ -128,6 +128,7 @@ TestOwner::~TestOwner() {
 void TestOwner::Activate() {
   active_ = true;
   ::Activate(hwnd_);
+  SetWindowTextA(hwnd_, TestHelperReadyTitle);
 }
 
 void TestOwner::Deactivate() {
@@ -259,6 +260,10 @@ LRESULT TestOwner::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       paused = wParam != 0;
       PostMsgToViewers(WM_QL_PAUSED, paused ? 1 : 0, 0);
       return 1;
+    case TestOwnerStallThenNotify:
+      Sleep(static_cast<DWORD>(wParam));
+      SendMsgToViewers(WM_QL_STACKCHANGED, 0, 0);
+      return 1;
     case TestOwnerStackChanged:
       SendMsgToViewers(WM_QL_STACKCHANGED, 0, 0);
       return 1;
@@ -314,10 +319,15 @@ bool TestHelperProcess::Start(const std::string &exeName, const std::string &arg
   if (!CreateProcessA(exe.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &si, &pi_))
     return false;
-  WaitUntil([&] {
-    hwnd_ = FindProcessWindow(pi_.dwProcessId, className);
+  // The helper shows the title once it is registered with Riverurov.
+  auto ready = [&] {
+    HWND found = FindProcessWindow(pi_.dwProcessId, className);
+    char title[32] = "";
+    if (found) GetWindowTextA(found, title, sizeof title);
+    if (found && lstrcmpA(title, TestHelperReadyTitle) == 0) hwnd_ = found;
     return hwnd_ != nullptr || !IsRunning();
-  }, timeoutMs);
+  };
+  WaitUntil(ready, timeoutMs);
   return hwnd_ != nullptr;
 }
 

@@ -46,8 +46,13 @@ inline constexpr UINT TestOwnerSetSaveDelay = WM_APP + 43;  // sent: save takes 
 inline constexpr UINT TestOwnerDeactivate = WM_APP + 44;    // sent
 inline constexpr UINT TestOwnerActivate = WM_APP + 45;      // sent
 inline constexpr UINT TestOwnerRequestCount = WM_APP + 46;  // sent: how often request wParam came
+// Posted: busy for wParam ms, then SendMsgToViewers(1330), so that requests queued meanwhile are
+// served while the viewers handle the notification.
+inline constexpr UINT TestOwnerStallThenNotify = WM_APP + 47;
 inline constexpr ULONG_PTR TestOwnerCollect = 1;            // WM_COPYDATA: notify byte, then text
 inline constexpr char TestOwnerClass[] = "QLTestOwner";
+// Title of a helper's window once it is registered with Riverurov (owner active, viewer added).
+inline constexpr char TestHelperReadyTitle[] = "ready";
 
 class TestOwner {
  public:

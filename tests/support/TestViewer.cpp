@@ -18,6 +18,7 @@ TestViewer::TestViewer(const TestViewerOptions &options) : options_(options) {
   hwnd_ = CreateWindowExA(0, TestViewerClass, "test viewer", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
                           nullptr, instance, this);
   id_ = AddViewer(hwnd_);
+  if (id_) SetWindowTextA(hwnd_, TestHelperReadyTitle);
 }
 
 TestViewer::~TestViewer() {
@@ -71,6 +72,11 @@ LRESULT TestViewer::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     ++received_[msg];
     log_.push_back(msg);
     if (msg == WM_QL_STACKCHANGED && options_.fetchOnStackChanged) FetchClipInfos();
+    if (msg == WM_QL_STACKCHANGED && options_.readBrickOnStackChanged) {
+      readClip_ = 0;
+      readBrick_ = 1;
+      ReadBrickOnce();
+    }
     if (msg == WM_QL_COLLECTEDTEXTCHANGED && options_.fetchOnTextChanged) {
       std::vector<char> text(131072);
       GetCollectedText(text.data(), static_cast<DWORD>(text.size()));

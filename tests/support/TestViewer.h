@@ -29,6 +29,7 @@ inline constexpr char TestViewerClass[] = "QLTestViewer";
 struct TestViewerOptions {
   bool fetchOnStackChanged = false;  // 1330: count, then every clip info
   bool fetchOnTextChanged = false;   // 1328: the collected text
+  bool readBrickOnStackChanged = false;  // 1330: clip 0's second brick, checked
   uint32_t clips = 5;                // the owner's data set, to check brick reads against
   uint32_t bigBrickBytes = 4096;
 };

@@ -1,6 +1,7 @@
 // Notifications between the owner and viewers in other processes: 1326/1327 from Riverurov,
 // the owner's posted and sent notifications, and viewers that fetch inside their handlers.
 #include "common/QLMessages.h"
+#include "common/QLProtocol.h"
 #include "common/clipsRiverurov.h"
 #include "tests/system/riverurov/RiverurovFixture.h"
 
@@ -107,6 +108,44 @@ TEST_F(NotificationTest, ViewersFetchInsideTheirHandlersWhileOthersWait) {
   EXPECT_EQ(first.Ask(TestViewerInfosFailed), 0);
   EXPECT_EQ(second.Ask(TestViewerInfosFailed), 0);
   DeleteFileA(path.c_str());
+}
+
+TEST_F(NotificationTest, RequestsWaitingWhileTheirViewerFetchesInsideAHandlerStayCorrect) {
+  constexpr uint32_t Big = (2u << 20) + 777;
+  TestOwnerProcess owner;
+  ASSERT_TRUE(owner.Start("--clips 5 --big " + std::to_string(Big)));
+  const auto clips = MakeTestClips(DefaultClips, Big);
+  TestViewerOptions options;
+  options.fetchOnStackChanged = true;
+  options.readBrickOnStackChanged = true;
+  options.bigBrickBytes = Big;
+  TestViewer local(options);
+
+  // Each request below reaches the owner while it is busy; the owner then notifies, and this
+  // thread's handler uses the same shared buffers before the outer answer is copied out.
+  std::vector<uint8_t> record(ClipInfoRecordSize);
+  std::vector<uint8_t> brick(Big);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(owner.Post(TestOwnerStallThenNotify, 300));
+    EXPECT_TRUE(GetClipInfo(2, record.data()));
+    record[12310] = record[12311] = 0;
+    EXPECT_EQ(record, ExpectedClipInfo(clips[2])) << round;
+
+    ASSERT_TRUE(owner.Post(TestOwnerStallThenNotify, 300));
+    std::fill(record.begin(), record.end(), 0xCC);
+    EXPECT_FALSE(GetClipInfo(DefaultClips, record.data())) << round;
+    EXPECT_TRUE(AllZero(record)) << round;
+
+    ASSERT_TRUE(owner.Post(TestOwnerStallThenNotify, 300));
+    std::fill(brick.begin(), brick.end(), 0);
+    EXPECT_TRUE(GetBrickData(1, 0, Big, brick.data()));
+    EXPECT_TRUE(brick == clips[1].bricks[0].data) << round;
+  }
+  EXPECT_TRUE(Eventually([&] { return local.Received(WM_QL_STACKCHANGED) == 9; }))
+      << local.Received(WM_QL_STACKCHANGED) << " id " << local.Id() << " fetched " << local.infosFetched;
+  EXPECT_EQ(local.infosFailed, 0);
+  EXPECT_EQ(local.brickReadsBad, 0);
+  EXPECT_EQ(local.brickReadsGood, 9);
 }
 
 TEST_F(NotificationTest, DeadAndHungViewersDoNotHoldUpTheOwner) {
