@@ -1,0 +1,114 @@
+// Delay from SendInput to the typing application's WM_KEYDOWN: without any hook, with the minimal
+// forwarding hook of BenchForwardHook.dll (the floor), and with QLKeysMon monitoring. Both hooks
+// forward to the same master, which answers at once. The three are measured in turns in one run.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/support/BenchReport.h"
+#include "common/mkbmonitor.h"
+#include "tests/support/KeysMaster.h"
+#include "tests/support/Typist.h"
+
+extern "C" __declspec(dllimport) bool BenchForwardStart(HWND master, UINT message);
+extern "C" __declspec(dllimport) void BenchForwardStop();
+
+using namespace testsupport;
+
+namespace {
+
+constexpr WORD kKey = VK_F6;
+constexpr int kRounds = 15;
+constexpr int kKeysPerRound = 20;
+
+double Frequency() {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  return static_cast<double>(f.QuadPart);
+}
+
+// The application's own timestamp of the key-down, against the moment before SendInput.
+bool MeasureKey(Typist &typist, std::vector<double> &samples) {
+  static const double frequency = Frequency();
+  typist.Clear();
+  LARGE_INTEGER start;
+  QueryPerformanceCounter(&start);
+  if (!KeyDown(kKey)) return false;
+  const DWORD begin = GetTickCount();
+  std::vector<TypistEvent> downs;
+  while ((downs = typist.Events(WM_KEYDOWN)).empty()) {
+    if (GetTickCount() - begin > 10000) return false;
+    Sleep(1);
+  }
+  samples.push_back(static_cast<double>(downs[0].qpc - start.QuadPart) * 1e6 / frequency);
+  if (!KeyUp(kKey)) return false;
+  return typist.WaitForMessage(WM_KEYUP, 1, 10000);
+}
+
+struct Setup {
+  const char *name;
+  std::function<void()> on, off;
+  std::vector<double> samples;
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  Typist typist;
+  if (!typist.Started() || !typist.Focus()) {
+    std::printf("the typing application did not start\n");
+    return 1;
+  }
+  KeysMaster master;  // answers 0 at once
+  master.Run([] {
+    StopMonitoring();
+    ClearCallback();
+  });
+
+  std::vector<Setup> setups;
+  setups.push_back({"no hook", [] {}, [] {}, {}});
+  setups.push_back({"minimal forwarding hook",
+                    [&] { master.Run([&] { BenchForwardStart(master.Window(), master.Message()); }); },
+                    [&] { master.Run([] { BenchForwardStop(); }); },
+                    {}});
+  setups.push_back({"QLKeysMon", [&] { master.Bind(); }, [&] { master.Unbind(); }, {}});
+
+  // A first round of each loads the hook libraries into the application; it is not counted.
+  for (int round = 0; round <= kRounds; ++round) {
+    for (std::size_t i = 0; i < setups.size(); ++i) {
+      Setup &s = setups[(i + round) % setups.size()];  // turns, so no setup always goes first
+      s.on();
+      std::vector<double> samples;
+      for (int k = 0; k < kKeysPerRound; ++k) {
+        if (!MeasureKey(typist, samples)) {
+          std::printf("a key did not arrive (%s)\n", s.name);
+          s.off();
+          return 1;
+        }
+      }
+      s.off();
+      if (round > 0) s.samples.insert(s.samples.end(), samples.begin(), samples.end());
+    }
+  }
+
+  const double none = Median(setups[0].samples);
+  const double floor = Median(setups[1].samples);
+  const double keysmon = Median(setups[2].samples);
+  const std::size_t forwarded = master.Count();
+  bench::Note("SendInput -> WM_KEYDOWN in another process, medians of " +
+              std::to_string(setups[0].samples.size()) + " keys each; without any hook " +
+              std::to_string(static_cast<int>(none + 0.5)) + " us; master notifications " +
+              std::to_string(forwarded));
+  bench::Report("keysmon: SendInput to WM_KEYDOWN, QLKeysMon monitoring", keysmon, floor, 1.1);
+  return bench::ExitCode();
+}
