@@ -15,7 +15,8 @@ inline constexpr uint32_t MaxViewers = 64;
 // Viewers read the collected text into 131072 bytes (NUL included) and write the whole memo back,
 // so the text never grows beyond what they can read.
 inline constexpr uint32_t CollectedTextCapacity = 131071;
-inline constexpr uint32_t BrickChunkSize = 1u << 20;
+// The owner copies at most this much per request 1238.
+inline constexpr uint32_t BrickChunkSize = BrickDataBufferSize;
 
 #pragma pack(push, 1)
 
@@ -57,5 +58,6 @@ static_assert(offsetof(TSharedLayout, Preview) == 143960);
 static_assert(offsetof(TSharedLayout, TargetPath) == 406176);
 static_assert(offsetof(TSharedLayout, BrickData) == 409600);
 static_assert(sizeof(TSharedLayout) == 409600 + BrickChunkSize);
+static_assert(BrickChunkSize % 4096 == 0);
 
 }  // namespace riverurov

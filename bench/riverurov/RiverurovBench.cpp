@@ -15,7 +15,7 @@
 namespace {
 
 constexpr DWORD BigBrick = 8u << 20;
-constexpr DWORD ChunkSize = 1u << 20;  // Riverurov's brick data buffer
+constexpr DWORD ChunkSize = BrickDataBufferSize;  // what one request 1238 may copy
 
 // Medians of value and floor measured in alternation, so that both see the same machine load.
 void Compare(const char *name, int runs, const std::function<void()> &value,

@@ -218,7 +218,7 @@ LRESULT TestOwner::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_QL_GETBRICKDATA: {
       const TestBrick *b = brick(seekClip_, seekBrick_);
       const uint64_t offset = static_cast<uint32_t>(wParam), n = static_cast<uint32_t>(lParam);
-      if (b && n > 0 && offset + n <= b->data.size())
+      if (b && n > 0 && n <= BrickDataBufferSize && offset + n <= b->data.size())
         std::memcpy(GetBrickDataBufPtr(), b->data.data() + offset, n);
       return 0;
     }

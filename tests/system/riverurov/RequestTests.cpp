@@ -94,7 +94,7 @@ TEST_F(RequestTest, BrickQueriesAndReads) {
       {1, 0, 4097},            // one byte past the end: the owner copies nothing
       {1, 1, 16},              // no such brick
       {DefaultClips, 0, 16},   // no such clip
-      {1, 0, 3u << 20},        // a second chunk beyond the end
+      {1, 0, 3u << 20},        // far past the end
   };
   for (const BadRead &c : cases) {
     std::vector<uint8_t> dest(c.count, 0xCC);
@@ -128,7 +128,7 @@ TEST_F(RequestTest, DataThatLooksLikeAMarkerIsStillDelivered) {
 }
 
 TEST_F(RequestTest, ChunkedReadsOfSeveralViewersStayApart) {
-  constexpr uint32_t Big = (3u << 20) + 12345;  // three whole chunks and a part
+  constexpr uint32_t Big = (3u << 20) + 12345;  // many whole chunks and a part
   const std::string data = "--clips 5 --big " + std::to_string(Big);
   TestOwnerProcess owner;
   ASSERT_TRUE(owner.Start(data));
@@ -147,6 +147,10 @@ TEST_F(RequestTest, ChunkedReadsOfSeveralViewersStayApart) {
     ASSERT_TRUE(GetBrickData(1, 0, Big, got.data()));
     EXPECT_TRUE(got == clips[1].bricks[0].data) << i;
   }
+  // One byte too many: the last chunk fails after many were copied, and nothing is handed out.
+  std::vector<uint8_t> tooMany(Big + 1, 0xCC);
+  EXPECT_FALSE(GetBrickData(1, 0, Big + 1, tooMany.data()));
+  EXPECT_TRUE(AllZero(tooMany));
   for (TestViewerProcess *viewer : {&first, &second})
     EXPECT_TRUE(Eventually([&] { return viewer->Ask(TestViewerBrickReadsLeft) == 0; }, 60000));
   EXPECT_EQ(first.Ask(TestViewerBrickReadsGood), Reads);
