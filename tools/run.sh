@@ -43,7 +43,10 @@ cp -u "$QL_BUILD"/bin/*.exe "$QL_BUILD"/bin/*.dll "$INSTALL_DIR/"
 shopt -s nullglob
 for extra in "$QL_BUILD"/bin/*.chm; do cp -u "$extra" "$INSTALL_DIR/"; done
 
-(cd "$INSTALL_DIR" && setsid wine "C:\\Program Files\\Quillory\\Quillory.exe" </dev/null >"$RUN_DIR/quillory.log" 2>&1 &)
+cd "$INSTALL_DIR"
+# Fully detached: nothing of ours may keep the caller's stdout open.
+(exec setsid wine "C:\\Program Files\\Quillory\\Quillory.exe") </dev/null >"$RUN_DIR/quillory.log" 2>&1 &
+disown
 
 echo "Quillory is running under Wine (prefix $WINEPREFIX) on DISPLAY=$DISPLAY."
 echo "  Look at it:   tools/screenshot.sh shot.png   (then open shot.png)"
