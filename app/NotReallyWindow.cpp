@@ -4,6 +4,7 @@
 #include "app/Quill.h"
 #include "app/QuillShell.h"
 #include "app/QuillTray.h"
+#include "app/intheair.h"
 #include "app/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
@@ -18,6 +19,8 @@ bool TNotReallyWindow::Create() {
 
 void TNotReallyWindow::OnCreate() {
   SetCurrentDirectoryA(quill::MainBinDir.c_str());
+  // The clips window, created after this one, shows its progress and messages in the pop-up.
+  InitPopupColours();
   quill::RegisterRunningInstance(Handle());
   quill::SetAutoStart(true);
   RegisterShellIntegration();
@@ -33,6 +36,7 @@ void TNotReallyWindow::OnCreate() {
 }
 
 void TNotReallyWindow::OnDestroy() {
+  DonePopup();
   quill::UnregisterRunningInstance();
   if (quill::RunningMutex) {
     ReleaseMutex(quill::RunningMutex);

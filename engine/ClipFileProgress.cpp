@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/intheair.h"
 #include "app/props.h"
 
 int SelectionPopupFlags(int quickViewPlacement) {
@@ -16,6 +17,9 @@ int SelectionPopupFlags(int quickViewPlacement) {
   return corner + 64;  // stays while the mouse moves
 }
 
-// The pop-up window is not part of the program yet: progress is not shown until it is.
-void ShowStackProgressPopup(const char *, const char *) {}
-void HideStackProgressPopup() {}
+void ShowStackProgressPopup(const char *title, const char *body) {
+  const int x = GetSystemMetrics(SM_CXSCREEN) * 3 / 4;
+  ShowPopup(x, 3, nullptr, body, title, nullptr, 0, SelectionPopupFlags(QuickViewPlacement));
+}
+
+void HideStackProgressPopup() { HidePopup(); }

@@ -2,13 +2,19 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/intheair.h"
 #include "app/props.h"
 #include "engine/ClipFile.h"
+#include "engine/ClipFileProgress.h"
 #include "engine/ClipperStack.h"
+#include "tests/support/ProgramRunner.h"
 #include "tests/support/TestPaths.h"
 #include "tests/unit/clipfile/ClipFileBytes.h"
 
@@ -291,6 +297,55 @@ TEST(ClipFileNames, StackFileNamesAndProgressTexts) {
       {199, 10001, "[Info]Progress: 1%"},   {2147483648ull, 4294967295ull, "[Info]Progress: 50%"},
   };
   for (const Case &c : cases) EXPECT_EQ(ProgressText(c.done, c.total), c.text) << c.done;
+}
+
+// With QL_SHOT_WATCH set, a watcher on the host turns the request file into a PNG of the display.
+void Screenshot(const std::string &name) {
+  const char *dir = std::getenv("QL_SHOT_DIR");
+  if (!dir || !std::getenv("QL_SHOT_WATCH")) return;
+  std::string base = std::string("Z:") + dir + "/popup-" + name;
+  for (char &c : base)
+    if (c == '/') c = '\\';
+  DeleteFileA((base + ".png").c_str());
+  if (FILE *f = std::fopen((base + ".request").c_str(), "w")) std::fclose(f);
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] { return GetFileAttributesA((base + ".png").c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000));
+}
+
+TEST(StackProgressPopup, ShowsTheProgressWhereTheSelectionPopupGoesAndHides) {
+  const int corners[] = {0, 2, 8, 4, 16, 0};
+  for (int placement = 0; placement <= 5; ++placement)
+    EXPECT_EQ(SelectionPopupFlags(placement), corners[placement] + 64) << placement;
+
+  InitPopupColours();
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  struct Case {
+    int placement;
+    const char *title;
+  } cases[] = {{0, "Saving clips stack"}, {4, "Loading clips stack"}};
+  for (const Case &c : cases) {
+    QuickViewPlacement = c.placement;
+    DefaultStackUi().progress(c.title, ProgressText(4200, 10000).c_str());
+    ASSERT_TRUE(PopupIsVisible()) << c.placement;
+    const TPopupLayout &layout = LastPopupLayout();
+    EXPECT_EQ(layout.Kind, 1);
+    EXPECT_EQ(layout.Body, "Progress: 42%");
+    EXPECT_EQ(layout.HideDelayMs, 0);
+    EXPECT_EQ(layout.FooterHeight, 0);
+    if (c.placement == 0) {
+      // At three quarters of the screen's width, moved in so that it fits.
+      EXPECT_EQ(layout.X, std::min(sw * 3 / 4, sw - layout.Width - 3));
+      EXPECT_EQ(layout.Y, 3);
+    } else {
+      EXPECT_EQ(layout.X, sw - layout.Width - 3);
+      EXPECT_EQ(layout.Y, sh - layout.Height - 3);
+    }
+    Screenshot("stack-progress-" + std::to_string(c.placement));
+    DefaultStackUi().hide();
+    EXPECT_FALSE(PopupIsVisible());
+  }
+  QuickViewPlacement = 0;
+  DonePopup();
 }
 
 // ---- the stack files ---------------------------------------------------------------------------
