@@ -7,7 +7,6 @@
 #include "engine/ClipperClip.h"
 
 inline constexpr char ClipFileExtension[] = ".qlsi";
-inline constexpr char StackFolderName[] = "ClipsStack";
 inline constexpr uint32_t MaxStackFiles = 256;
 
 // Writes the clip's significant bricks, head first. True when the whole file was written; the file
