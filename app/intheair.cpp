@@ -19,6 +19,9 @@ COLORREF g_colours[5][PopupColourCount]{};
 std::unique_ptr<TICanFly> g_popup;
 HFONT g_font = nullptr;
 TPopupLayout g_lastLayout;
+// The decoration and the kind icons, loaded once: the pop-up is shown at every selection step.
+SurfacePtr g_pictures[6];
+bool g_pictureTried[6] = {};
 
 struct TKindInfo {
   const char *Prefix;
@@ -41,6 +44,23 @@ HFONT PopupFont() {
                          DEFAULT_PITCH | FF_DONTCARE, "Verdana");
   }
   return g_font;
+}
+
+// Index 0 is the decoration, 1..4 the icons of the kinds.
+const ImageSurface *Picture(int index) {
+  if (!g_pictureTried[index]) {
+    g_pictureTried[index] = true;
+    g_pictures[index] = index == 0 ? CreateSurfaceFromResource("PreviewDecor_Top", SurfaceKeyBlack)
+                                   : CreateSurfaceFromResource(Kinds[index].Icon, SurfaceKeyCorner);
+  }
+  return g_pictures[index].get();
+}
+
+void FreePictures() {
+  for (int i = 0; i < 6; ++i) {
+    g_pictures[i].reset();
+    g_pictureTried[i] = false;
+  }
 }
 
 int FontPoints() {
@@ -161,16 +181,14 @@ void DonePopup() {
     DeleteObject(g_font);
     g_font = nullptr;
   }
+  FreePictures();
 }
 
 void ShowPopup(int x, int y, const ImageSurface *image, const std::string &text, const char *title,
                const char *footer, int durationMs, int flags) {
   if (!g_initialised) return;
-  if (!g_popup) {
-    auto popup = std::make_unique<TICanFly>();
-    if (!popup->Create()) return;
-    g_popup = std::move(popup);
-  }
+  // The window itself is created by the first Show, once its place and size are known.
+  if (!g_popup) g_popup = std::make_unique<TICanFly>();
   g_popup->Show(x, y, image, text, title, footer, durationMs, flags);
 }
 
@@ -204,9 +222,9 @@ TICanFly::~TICanFly() {
   if (shown_) DeleteObject(shown_);
 }
 
-bool TICanFly::Create() {
+bool TICanFly::Create(int x, int y, int w, int h) {
   if (!CreateWnd(PopupClassName, "", WS_POPUP,
-                 WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, 0, 0, 1, 1))
+                 WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, x, y, w, h))
     return false;
   face_ = CreateSurface(1, 1, SurfaceOpaque);
   return face_ != nullptr;
@@ -223,7 +241,7 @@ void TICanFly::Show(int x, int y, const ImageSurface *image, const std::string &
   GetCursorPos(&cursorAtShow_);
   flags_ = flags;
   background_ = (QuickViewBackground >= 0 && QuickViewBackground <= 2) ? QuickViewBackground : 1;
-  const bool noUnroll = (flags & PopupNoUnroll) || IsWindowVisible(Handle());
+  const bool noUnroll = (flags & PopupNoUnroll) || (Handle() && IsWindowVisible(Handle()));
 
   TLaidOut o = LayOut(image, text, title, footer, flags, background_);
   TPopupLayout &L = o.L;
@@ -238,12 +256,13 @@ void TICanFly::Show(int x, int y, const ImageSurface *image, const std::string &
   }
 
   const int W = L.Width, H = L.Height;
+  const POINT at = Place(x, y, W, H, flags);
+  if (!Handle() && !Create(at.x, at.y, W, H)) return;
   face_ = CreateSurface(W, H, SurfaceOpaque);
   if (!face_) return;
   ClearMask(*face_);
   DrawFace(image, o.Title, o.Footer, o.FooterShown);
 
-  const POINT at = Place(x, y, W, H, flags);
   layout_.X = at.x;
   layout_.Y = at.y;
   layout_.Unrolling = !noUnroll;
@@ -251,15 +270,11 @@ void TICanFly::Show(int x, int y, const ImageSurface *image, const std::string &
   ++busy_;
   HWND hwnd = Handle();
   const bool visible = IsWindowVisible(hwnd);
-  if (visible) {
-    Reveal(noUnroll ? H : RevealFirstRows, true);
+  Reveal(noUnroll ? H : RevealFirstRows, true);
+  if (visible)
     SetWindowPos(hwnd, nullptr, at.x, at.y, W, H, SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOCOPYBITS);
-  } else {
-    // Size first, while hidden, so that the region fits the window it is given to.
-    SetWindowPos(hwnd, HWND_TOPMOST, at.x, at.y, W, H, SWP_NOACTIVATE);
-    Reveal(noUnroll ? H : RevealFirstRows, true);
+  else
     SetWindowPos(hwnd, HWND_TOPMOST, at.x, at.y, W, H, SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  }
   HDC dc = GetDC(hwnd);
   PaintFace(dc);
   ReleaseDC(hwnd, dc);
@@ -299,13 +314,13 @@ void TICanFly::DrawFace(const ImageSurface *image, const std::string &title,
     }
   }
 
-  if (SurfacePtr decor = CreateSurfaceFromResource("PreviewDecor_Top", SurfaceKeyBlack)) {
+  if (const ImageSurface *decor = Picture(0)) {
     const int dx = W - decor->Width;
     BitBlt(mask, dx, 0, decor->Width, decor->Height, decor->MaskContext, 0, 0, SRCCOPY);
     DrawSurface(*decor, face, dx, 0);
   }
   if (Kinds[kind_].Icon) {
-    if (SurfacePtr icon = CreateSurfaceFromResource(Kinds[kind_].Icon, SurfaceKeyCorner)) {
+    if (const ImageSurface *icon = Picture(kind_)) {
       const int ix = W - icon->Width - 5;
       BitBlt(mask, ix, 0, icon->Width, icon->Height, icon->MaskContext, 0, 0, SRCPAINT);
       DrawSurface(*icon, face, ix, 0);
@@ -325,13 +340,15 @@ void TICanFly::DrawFace(const ImageSurface *image, const std::string &title,
     bx = (W - L.BodyWidth) / 2;
     by = TH + 17 + imageH;
   }
+  // On a solid background every text lies inside the opaque body already.
+  const bool textInMask = background_ != 1;
   DrawEmbossedText(face, bx, by, font, colours_[2], colours_[3], colours_[4], L.Body);
-  DrawEmbossedText(mask, bx, by, font, white, white, white, L.Body);
+  if (textInMask) DrawEmbossedText(mask, bx, by, font, white, white, white, L.Body);
   DrawEmbossedText(face, 7, 12, font, colours_[7], colours_[8], colours_[9], title);
-  DrawEmbossedText(mask, 7, 12, font, white, white, white, title);
+  if (textInMask) DrawEmbossedText(mask, 7, 12, font, white, white, white, title);
   if (footerShown) {
     DrawEmbossedText(face, 7, H - FH + 1, font, colours_[12], colours_[13], colours_[14], footer);
-    DrawEmbossedText(mask, 7, H - FH + 1, font, white, white, white, footer);
+    if (textInMask) DrawEmbossedText(mask, 7, H - FH + 1, font, white, white, white, footer);
   }
 }
 
@@ -387,7 +404,7 @@ void TICanFly::Reveal(int target, bool fresh) {
   // The window owns the region it is given: it gets a copy.
   HRGN copy = CreateRectRgn(0, 0, 0, 0);
   CombineRgn(copy, shown_, nullptr, RGN_COPY);
-  if (!SetWindowRgn(Handle(), copy, TRUE)) DeleteObject(copy);
+  if (!SetWindowRgn(Handle(), copy, IsWindowVisible(Handle()))) DeleteObject(copy);
 }
 
 void TICanFly::PaintFace(HDC dc) {

@@ -62,7 +62,7 @@ class TICanFly : public TWindow {
   TICanFly();
   ~TICanFly() override;
 
-  bool Create();
+  bool Create(int x, int y, int w, int h);
   void Show(int x, int y, const ImageSurface *image, const std::string &text, const char *title,
             const char *footer, int durationMs, int flags);
   void StopTimers();

@@ -49,8 +49,14 @@ void ReadSize(ImageSurface &s) {
 void CreateMaskPair(ImageSurface &s) {
   if (s.MaskContext) return;
   s.MaskContext = CreateCompatibleDC(nullptr);
-  // A fresh memory context holds a monochrome bitmap, so this one is monochrome too.
-  s.MaskBitmap = CreateCompatibleBitmap(s.MaskContext, std::max(1, s.Width), std::max(1, s.Height));
+  // Black and white like a monochrome bitmap, but with its bits in reach: region building and key
+  // masks read and write rows directly instead of copying the whole mask through GDI each time.
+  TMonoInfo info = MonoInfo(std::max(1, s.Width), -std::max(1, s.Height));
+  void *bits = nullptr;
+  s.MaskBitmap = CreateDIBSection(s.MaskContext, reinterpret_cast<BITMAPINFO *>(&info),
+                                  DIB_RGB_COLORS, &bits, nullptr, 0);
+  s.MaskBits = static_cast<uint8_t *>(bits);
+  s.MaskStride = MaskStride(std::max(1, s.Width));
   s.OldMaskBitmap = static_cast<HBITMAP>(SelectObject(s.MaskContext, s.MaskBitmap));
 }
 
@@ -149,11 +155,10 @@ void ClearMask(ImageSurface &s) {
 
 void BuildKeyMask(ImageSurface &s, HDC source, int dx, int dy, COLORREF key) {
   CreateMaskPair(s);
-  if (s.Width <= 0 || s.Height <= 0) return;
-  TPlaceholder maskHolder, sourceHolder;
-  HGDIOBJ mask = SelectObject(s.MaskContext, maskHolder.Bitmap);
+  if (s.Width <= 0 || s.Height <= 0 || !s.MaskBits) return;
+  // The source bitmap is read while out of its context.
+  TPlaceholder sourceHolder;
   HGDIOBJ src = SelectObject(source, sourceHolder.Bitmap);
-
   BITMAP sbm{};
   GetObjectA(src, sizeof sbm, &sbm);
   const int srcW = sbm.bmWidth, srcH = sbm.bmHeight;
@@ -172,43 +177,32 @@ void BuildKeyMask(ImageSurface &s, HDC source, int dx, int dy, COLORREF key) {
     haveSource = GetDIBits(screen.dc, static_cast<HBITMAP>(src), 0, srcH, pixels.data(), &info,
                            DIB_RGB_COLORS) > 0;
   }
+  SelectObject(source, src);
 
-  const int stride = MaskStride(s.Width);
-  std::vector<uint8_t> bits(size_t(stride) * s.Height, 0);
-  for (int y = 0; y < s.Height && haveSource; ++y) {
+  GdiFlush();
+  for (int y = 0; y < s.Height; ++y) {
+    uint8_t *mrow = s.MaskBits + size_t(y) * s.MaskStride;
+    std::fill_n(mrow, s.MaskStride, 0);
     const int sy = dy + y;
-    if (sy < 0 || sy >= srcH) continue;
+    if (!haveSource || sy < 0 || sy >= srcH) continue;
     const uint8_t *srow = pixels.data() + size_t(sy) * srcStride;
-    uint8_t *mrow = bits.data() + size_t(y) * stride;
     for (int x = 0; x < s.Width; ++x) {
       const int sx = dx + x;
       if (sx < 0 || sx >= srcW) continue;
       if (!NearKey(srow + sx * 3, key)) mrow[x >> 3] |= uint8_t(0x80 >> (x & 7));
     }
   }
-  TMonoInfo info = MonoInfo(s.Width, -s.Height);
-  TScreenDC screen;
-  SetDIBits(screen.dc, s.MaskBitmap, 0, s.Height, bits.data(),
-            reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS);
-  SelectObject(source, src);
-  SelectObject(s.MaskContext, mask);
 }
 
 bool ReadMaskBits(const ImageSurface &s, TMaskBits &out) {
   out = {};
-  if (!s.MaskContext || s.Width <= 0 || s.Height <= 0) return false;
+  if (!s.MaskBits || s.Width <= 0 || s.Height <= 0) return false;
+  GdiFlush();  // drawing into the mask may still be batched
   out.Width = s.Width;
   out.Height = s.Height;
-  out.Stride = MaskStride(s.Width);
-  out.Bits.assign(size_t(out.Stride) * s.Height, 0);
-  TPlaceholder holder;
-  HGDIOBJ mask = SelectObject(s.MaskContext, holder.Bitmap);
-  TMonoInfo info = MonoInfo(s.Width, -s.Height);
-  TScreenDC screen;
-  const int rows = GetDIBits(screen.dc, s.MaskBitmap, 0, s.Height, out.Bits.data(),
-                             reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS);
-  SelectObject(s.MaskContext, mask);
-  return rows == s.Height;
+  out.Stride = s.MaskStride;
+  out.Bits.assign(s.MaskBits, s.MaskBits + size_t(s.MaskStride) * s.Height);
+  return true;
 }
 
 namespace {
@@ -277,26 +271,9 @@ HRGN RegionFromMaskBits(const TMaskBits *bits, int surfaceW, int surfaceH, int s
 
 HRGN RegionFromMask(const ImageSurface &s, int sx, int sy, int w, int h, int ox, int oy) {
   if (!ClipSource(s.Width, s.Height, sx, sy, w, h)) return CreateRectRgn(0, 0, 0, 0);
-  if (!s.MaskContext) return CreateRectRgn(sx + ox, sy + oy, sx + w + ox, sy + h + oy);
-  // Only the band of rows asked for is read, bottom-up as the bitmap stores it.
-  const int stride = MaskStride(s.Width);
-  std::vector<uint8_t> band(size_t(stride) * h);
-  TPlaceholder holder;
-  HGDIOBJ mask = SelectObject(s.MaskContext, holder.Bitmap);
-  TMonoInfo info = MonoInfo(s.Width, s.Height);
-  int rows;
-  {
-    TScreenDC screen;
-    rows = GetDIBits(screen.dc, s.MaskBitmap, s.Height - (sy + h), h, band.data(),
-                     reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS);
-  }
-  SelectObject(s.MaskContext, mask);
-  if (rows != h) return CreateRectRgn(0, 0, 0, 0);
-  // Turn the band top row first.
-  std::vector<uint8_t> topDown(band.size());
-  for (int y = 0; y < h; ++y)
-    std::copy_n(band.data() + size_t(h - 1 - y) * stride, stride, topDown.data() + size_t(y) * stride);
-  return RegionFromRows(topDown.data(), stride, sx, sy, w, h, ox, oy);
+  if (!s.MaskContext || !s.MaskBits) return CreateRectRgn(sx + ox, sy + oy, sx + w + ox, sy + h + oy);
+  GdiFlush();
+  return RegionFromRows(s.MaskBits + size_t(sy) * s.MaskStride, s.MaskStride, sx, sy, w, h, ox, oy);
 }
 
 void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour, int width) {

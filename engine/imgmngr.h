@@ -32,6 +32,9 @@ class ImageSurface {
   HBITMAP MaskBitmap = nullptr;
   HBITMAP OldBitmap = nullptr;
   HBITMAP OldMaskBitmap = nullptr;
+  // The mask is a 1-bit DIB section, top row first, so that its rows can be read without a copy.
+  uint8_t *MaskBits = nullptr;
+  int MaskStride = 0;
 };
 
 using SurfacePtr = std::unique_ptr<ImageSurface>;

@@ -181,8 +181,11 @@ TEST_F(PopupTest, EmptyBodyWithoutImageHidesThePopup) {
 }
 
 TEST_F(PopupTest, ImageSetsTheWidthAndTextGoesUnderIt) {
+  DonePopup();  // starts without loaded pictures
+  InitPopupColours();
   SurfacePtr picture = CreateSurface(250, 200, SurfaceOpaque);
   FillBox(picture->Context, 0, 0, 249, 199, RGB(0, 160, 0));
+  const int before = LiveSurfaceCount();
   ShowPopup(10, 10, picture.get(), "[Clip]Actual size: 500 x 400 px\nPreview: 50%", "Clip 1 of 3",
             "", 0, PopupStayOnMouse | PopupImageAbove | PopupNoUnroll);
   const TPopupLayout &L = LastPopupLayout();
@@ -195,8 +198,12 @@ TEST_F(PopupTest, ImageSetsTheWidthAndTextGoesUnderIt) {
   const int imageTop = L.TitleHeight + 17;
   EXPECT_TRUE(PtInRegion(rgn, 7 + 125, imageTop + 100));
   DeleteObject(rgn);
-  // Nothing was kept alive but the caller's picture and the window's face.
-  EXPECT_LE(LiveSurfaceCount(), 2);
+  // Once hidden and done, nothing is kept alive but the caller's picture.
+  HidePopup();
+  EXPECT_LE(LiveSurfaceCount(), before + 2) << "at most the decoration and the icon stay loaded";
+  DonePopup();
+  EXPECT_EQ(LiveSurfaceCount(), before);
+  InitPopupColours();
 }
 
 TEST_F(PopupTest, UnrollsToFullHeightThenStops) {

@@ -1,0 +1,144 @@
+// Speed of the pictures: building a box preview of a large bitmap, and showing the pop-up with a
+// picture, each against the bare GDI/USER work it cannot avoid, measured in the same run.
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "app/intheair.h"
+#include "app/props.h"
+#include "bench/support/BenchReport.h"
+#include "engine/imgmngr_preview.h"
+
+namespace {
+
+// Medians of the floor and the measured work, run alternately so that a busy machine weighs on
+// both alike. `prepare` functions run untimed before each run.
+struct TPair {
+  double Floor, Value;
+};
+TPair AlternateMedians(int runs, const std::function<void()> &floorFn,
+                       const std::function<void()> &floorPrepare, const std::function<void()> &valueFn,
+                       const std::function<void()> &valuePrepare) {
+  std::vector<double> f, v;
+  for (int i = 0; i < runs; ++i) {
+    f.push_back(bench::MedianMicros(1, floorFn, floorPrepare));
+    v.push_back(bench::MedianMicros(1, valueFn, valuePrepare));
+  }
+  std::sort(f.begin(), f.end());
+  std::sort(v.begin(), v.end());
+  return {f[f.size() / 2], v[v.size() / 2]};
+}
+
+std::vector<uint8_t> Dib24(int w, int h) {
+  const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> d(sizeof(BITMAPINFOHEADER) + stride * h);
+  auto *bi = reinterpret_cast<BITMAPINFOHEADER *>(d.data());
+  *bi = {};
+  bi->biSize = sizeof *bi;
+  bi->biWidth = w;
+  bi->biHeight = h;
+  bi->biPlanes = 1;
+  bi->biBitCount = 24;
+  for (int y = 0; y < h; ++y) {
+    uint8_t *row = d.data() + sizeof *bi + stride * y;
+    for (int x = 0; x < w; ++x) {
+      row[x * 3] = uint8_t(x);
+      row[x * 3 + 1] = uint8_t(y);
+      row[x * 3 + 2] = uint8_t(x ^ y);
+    }
+  }
+  return d;
+}
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+void BenchPreview() {
+  const std::vector<uint8_t> dib = Dib24(4000, 3000);
+  const imgcore::TSize fit = imgcore::FitPreviewSize(TPreviewMode::Box, 4000, 3000);
+  SurfacePtr target = CreateSurface(fit.W, fit.H, SurfaceOpaque);
+  const uint8_t *bits = dib.data() + sizeof(BITMAPINFOHEADER);
+  const TPair m = AlternateMedians(
+      9,
+      [&] {
+        SetStretchBltMode(target->Context, HALFTONE);
+        SetBrushOrgEx(target->Context, 0, 0, nullptr);
+        StretchDIBits(target->Context, 0, 0, fit.W, fit.H, 0, 0, 4000, 3000, bits,
+                      reinterpret_cast<const BITMAPINFO *>(dib.data()), DIB_RGB_COLORS, SRCCOPY);
+      },
+      nullptr,
+      [&] { SurfacePtr s = BuildBitmapPreview(dib.data(), dib.size(), TPreviewMode::Box, nullptr); },
+      nullptr);
+  const double floorUs = m.Floor, valueUs = m.Value;
+  bench::Report("box preview of a 4000 x 3000 24-bit bitmap", valueUs, floorUs, 1.2);
+}
+
+LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_ERASEBKGND) return 1;
+  return DefWindowProcA(h, m, w, l);
+}
+
+void BenchPopup() {
+  InitPopupColours();
+  SetCursorPos(10, 1000);
+  const std::vector<uint8_t> dib = Dib24(500, 400);
+  SurfacePtr picture = BuildBitmapPreview(dib.data(), dib.size(), TPreviewMode::Box, nullptr);
+  const int x = GetSystemMetrics(SM_CXSCREEN) * 3 / 4;
+  auto show = [&] {
+    ShowPopup(x, 3, picture.get(), "[Clip]Actual size: 500 x 400 px\nPreview: 50%",
+              "Clip 1 of 7 (3 formats)", "", 0, PopupStayOnMouse | PopupImageAbove);
+  };
+  show();  // warm: fonts and resources
+  const int W = LastPopupLayout().Width, H = LastPopupLayout().Height;
+  HidePopup();
+  Pump();
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = PlainProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "BenchPlainPopup";
+  RegisterClassA(&wc);
+  SurfacePtr face = CreateSurface(W, H, SurfaceOpaque);
+  HWND plain = nullptr;
+  auto dropPlain = [&] {
+    if (plain) DestroyWindow(plain);
+    plain = nullptr;
+    Pump();
+  };
+  const TPair m = AlternateMedians(
+      31,
+      [&] {
+        plain = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName,
+                                "", WS_POPUP, x, 3, W, H, nullptr, nullptr, wc.hInstance, nullptr);
+        SetWindowPos(plain, HWND_TOPMOST, x, 3, W, H, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        HDC dc = GetDC(plain);
+        BitBlt(dc, 0, 0, W, H, face->Context, 0, 0, SRCCOPY);
+        ReleaseDC(plain, dc);
+      },
+      [&] {
+        HidePopup();
+        dropPlain();
+      },
+      show,
+      [&] {
+        dropPlain();
+        HidePopup();
+        Pump();
+      });
+  dropPlain();
+  const double floorUs = m.Floor, valueUs = m.Value;
+  HidePopup();
+  bench::Report("pop-up with a 250 x 200 picture, first 60 rows", valueUs, floorUs, 3.0);
+}
+
+}  // namespace
+
+int main() {
+  BenchPreview();
+  BenchPopup();
+  return bench::ExitCode();
+}
