@@ -111,6 +111,7 @@ void TClipperWnd::Dispatch(TMessage &msg) {
     case WM_QL_PLAINTEXTMODEISON: WMPlainTextModeIsOn(msg); return;
     case WM_QL_DELETECLIP: WMDeleteClip(msg); return;
     case WM_QL_ACTIVATECLIP: WMActivateClip(msg); return;
+    case WM_QL_GETCLIPPREVIEWDIB: WMGetClipPreviewDIB(msg); return;
     case WM_QL_ISPAUSED: WMIsPaused(msg); return;
     case WM_QL_GETCURRENTPROFILEID: WMGetCurrentProfileId(msg); return;
     case WM_QL_SELECTPROFILE: WMSelectProfile(msg); return;

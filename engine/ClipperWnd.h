@@ -83,6 +83,7 @@ class TClipperWnd : public TWindow {
   void WMPlainTextModeIsOn(TMessage &msg);
   void WMDeleteClip(TMessage &msg);
   void WMActivateClip(TMessage &msg);
+  void WMGetClipPreviewDIB(TMessage &msg);  // engine/imgmngr_clips.cpp
   void WMIsPaused(TMessage &msg);
   void WMGetCurrentProfileId(TMessage &msg);
   void WMSelectProfile(TMessage &msg);
