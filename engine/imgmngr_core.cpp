@@ -254,21 +254,23 @@ std::vector<TLine> SplitLines(std::string_view text) {
   return lines;
 }
 
-// Longest prefix (at least 1 character) that measures within width; widths grow with length.
-size_t LongestFittingPrefix(std::string_view line, int width, const TMeasureWidth &measure) {
-  // Galloping first keeps a long line from being measured whole at every step.
-  size_t good = 1, bad = line.size() + 1;
-  size_t probe = 2;
-  while (probe <= line.size()) {
-    if (measure(line.substr(0, probe)) <= width) {
-      good = probe;
-      probe *= 2;
-    } else {
+// Length of the longest prefix that measures within width (the whole line when it fits; 0 when
+// not even one character does), assuming widths grow with length. Galloping from short prefixes
+// keeps a long line from being measured whole at every cut.
+size_t FittingPrefix(std::string_view line, int width, const TMeasureWidth &measure) {
+  size_t good = 0, bad = 0;
+  for (size_t probe = 1;; probe *= 2) {
+    if (probe >= line.size()) {
+      if (measure(line) <= width) return line.size();
+      bad = line.size();
+      break;
+    }
+    if (measure(line.substr(0, probe)) > width) {
       bad = probe;
       break;
     }
+    good = probe;
   }
-  if (probe > line.size() && bad == line.size() + 1) bad = line.size();
   while (bad - good > 1) {
     const size_t mid = good + (bad - good) / 2;
     if (measure(line.substr(0, mid)) <= width) good = mid;
@@ -283,11 +285,12 @@ std::string WrapLines(std::string_view text, int width, const TMeasureWidth &mea
   std::vector<TLine> lines = SplitLines(text);
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string &line = lines[i].Text;
-    if (measure(line) <= width) {
+    const size_t fit = FittingPrefix(line, width, measure);
+    if (fit == line.size()) {
       while (!line.empty() && line.back() == ' ') line.pop_back();
       continue;
     }
-    size_t cut = LongestFittingPrefix(line, width, measure);
+    size_t cut = std::max<size_t>(1, fit);
     // A space at positions 2 .. cut+1 (counted from 1) moves the cut to just after it.
     const size_t lastSpace = line.find_last_of(' ', std::min(cut, line.size() - 1));
     if (lastSpace != std::string::npos && lastSpace >= 1) cut = lastSpace + 1;

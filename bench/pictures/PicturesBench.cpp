@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/intheair.h"
@@ -63,7 +64,7 @@ void BenchPreview() {
   SurfacePtr target = CreateSurface(fit.W, fit.H, SurfaceOpaque);
   const uint8_t *bits = dib.data() + sizeof(BITMAPINFOHEADER);
   const TPair m = AlternateMedians(
-      9,
+      15,
       [&] {
         SetStretchBltMode(target->Context, HALFTONE);
         SetBrushOrgEx(target->Context, 0, 0, nullptr);
@@ -135,10 +136,27 @@ void BenchPopup() {
   bench::Report("pop-up with a 250 x 200 picture, first 60 rows", valueUs, floorUs, 3.0);
 }
 
+// The longest text a clip preview shows: 4096 characters without a line break.
+void BenchLongText() {
+  InitPopupColours();
+  std::string text = "[Clip]";
+  for (int i = 0; text.size() < 4096 + 6; ++i) text += "word" + std::to_string(i % 1000) + " ";
+  text.resize(4096 + 6);
+  const double us = bench::MedianMicros(5, [&] {
+    ShowPopup(900, 3, nullptr, text, "Clip 1 of 1 (2 formats)", "", 0, PopupStayOnMouse);
+  }, [] {
+    HidePopup();
+    Pump();
+  });
+  HidePopup();
+  bench::Note("pop-up with a 4096-character clip text: " + std::to_string(static_cast<long>(us)) + " us");
+}
+
 }  // namespace
 
 int main() {
   BenchPreview();
   BenchPopup();
+  BenchLongText();
   return bench::ExitCode();
 }
