@@ -10,16 +10,22 @@
 
 extern "C" {
 // owner side
+// Registers the owner window; viewers get 1326 (posted). Deactivate forgets it (1327), and only
+// from the owner's own process.
 RIVERUROV_API void WINAPI Activate(HWND owner);
 RIVERUROV_API void WINAPI Deactivate(void);
+// Appends text (at most 131071 characters are kept; the oldest give way); notify sends 1328 to
+// every viewer. The owner's own call is skipped once after IgnoreNextCollectThisCall.
 RIVERUROV_API void WINAPI CollectThis(const char *text, BOOL notify);
 RIVERUROV_API void *WINAPI GetClipInfoBufPtr(void);
 RIVERUROV_API void *WINAPI GetClipPreviewBufPtr(void);
-RIVERUROV_API void *WINAPI GetBrickDataBufPtr(void);
+RIVERUROV_API void *WINAPI GetBrickDataBufPtr(void);  // BrickDataBufferSize bytes (QLProtocol.h)
 RIVERUROV_API void WINAPI GetTargetPath(char *buf264);
 RIVERUROV_API void WINAPI PostMsgToViewers(UINT msg, WPARAM wParam, LPARAM lParam);
 RIVERUROV_API void WINAPI SendMsgToViewers(UINT msg, WPARAM wParam, LPARAM lParam);
 // viewer side
+// With no owner every request answers at once: 0, FALSE or -1. Requests wait for a hung owner
+// only briefly (SMTO_ABORTIFHUNG); saves, loads, previews and brick data get half a minute.
 RIVERUROV_API DWORD WINAPI AddViewer(HWND viewer);
 RIVERUROV_API void WINAPI ReleaseViewer(DWORD viewerId);
 RIVERUROV_API BOOL WINAPI RiverurovIsActive(void);
@@ -28,16 +34,21 @@ RIVERUROV_API BOOL WINAPI PlainTextModeIsOn(void);
 RIVERUROV_API DWORD WINAPI GetCurrentProfileId(void);
 RIVERUROV_API LRESULT WINAPI SendMsgToOwner(UINT msg, WPARAM wParam, LPARAM lParam);
 RIVERUROV_API BOOL WINAPI PostMsgToOwner(UINT msg, WPARAM wParam, LPARAM lParam);
+// TRUE only when the owner wrote the record for this request; otherwise FALSE and buf zeroed.
 RIVERUROV_API BOOL WINAPI GetClipInfo(DWORD clipIndex, void *buf12312);
+// As GetClipInfo; a picture that did not fit leaves the facts and a zero header.
 RIVERUROV_API BOOL WINAPI GetClipPreviewData(DWORD clipIndex, COLORREF background, void *buf262216);
 RIVERUROV_API UINT WINAPI GetBrickFormat(DWORD clipIndex, DWORD brickIndex);
 RIVERUROV_API DWORD WINAPI GetBrickSize(DWORD clipIndex, DWORD brickIndex);
 RIVERUROV_API LONG WINAPI FindBrickFormat(DWORD clipIndex, UINT format);
+// The brick's first count bytes; FALSE and dest zeroed unless the owner copied all of them.
 RIVERUROV_API BOOL WINAPI GetBrickData(DWORD clipIndex, DWORD brickIndex, DWORD count, void *dest);
+// A path of 264 characters or more fails without asking the owner.
 RIVERUROV_API BOOL WINAPI SaveClip(DWORD clipIndex, const char *path);
 RIVERUROV_API BOOL WINAPI LoadClip(const char *path, BOOL showError);
 RIVERUROV_API DWORD WINAPI GetCollectedTextLength(void);
 RIVERUROV_API DWORD WINAPI GetCollectedText(char *buf, DWORD capacity);
 RIVERUROV_API void WINAPI ClearTextBuf(BOOL notify);
+// Skips the owner's next CollectThis, if it comes within about a second and before ClearTextBuf.
 RIVERUROV_API void WINAPI IgnoreNextCollectThisCall(void);
 }

@@ -4,7 +4,8 @@ namespace riverurov {
 
 namespace {
 
-const char *const LockNames[] = {
+constexpr int LockCount = 5;
+const char *const LockNames[LockCount] = {
     "Riverurov v1 state lock",
     "Riverurov v1 clip info lock",
     "Riverurov v1 preview lock",
@@ -13,19 +14,40 @@ const char *const LockNames[] = {
 };
 constexpr char MappingName[] = "Riverurov v1 shared memory";
 
-class Process {
+// The named mutexes of this process; closed when the library is unloaded (the file browser
+// loads and frees us with the folder).
+class Mutexes {
  public:
-  Process() {
-    for (int i = 0; i < 5; ++i) mutexes_[i] = CreateMutexA(nullptr, FALSE, LockNames[i]);
+  Mutexes() {
+    for (int i = 0; i < LockCount; ++i) handles_[i] = CreateMutexA(nullptr, FALSE, LockNames[i]);
+  }
+  ~Mutexes() {
+    for (HANDLE h : handles_)
+      if (h) CloseHandle(h);
+  }
+  HANDLE Get(LockId id) const { return handles_[static_cast<int>(id)]; }
+
+ private:
+  HANDLE handles_[LockCount] = {};
+};
+
+Mutexes &TheMutexes() {
+  static Mutexes mutexes;
+  return mutexes;
+}
+
+class Mapping {
+ public:
+  Mapping() {
     // Created and checked under the state lock, so nobody sees a half-initialised layout.
     Lock guard(LockId::State, StateLockBoundMs);
     if (!guard.Held()) return;
     mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                   sizeof(TSharedLayout), MappingName);
     if (!mapping_) return;
-    void *view = MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(TSharedLayout));
-    if (!view) return;
-    auto *layout = static_cast<TSharedLayout *>(view);
+    view_ = MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(TSharedLayout));
+    if (!view_) return;
+    auto *layout = static_cast<TSharedLayout *>(view_);
     if (layout->Magic == 0 && layout->Version == 0) {
       // Fresh memory is zero: no owner, no viewers, empty text.
       layout->Version = LayoutVersion;
@@ -33,50 +55,40 @@ class Process {
       layout->NextViewerId = 1;
       layout->Magic = LayoutMagic;
     }
-    if (layout->Magic != LayoutMagic || layout->Version != LayoutVersion ||
-        layout->LayoutSize != sizeof(TSharedLayout)) {
-      UnmapViewOfFile(view);
-      return;
-    }
-    layout_ = layout;
+    if (layout->Magic == LayoutMagic && layout->Version == LayoutVersion &&
+        layout->LayoutSize == sizeof(TSharedLayout))
+      layout_ = layout;
   }
-
+  ~Mapping() {
+    if (view_) UnmapViewOfFile(view_);
+    if (mapping_) CloseHandle(mapping_);
+  }
   TSharedLayout *Layout() const { return layout_; }
-  HANDLE Mutex(LockId id) const { return mutexes_[static_cast<int>(id)]; }
 
  private:
-  HANDLE mutexes_[5] = {};
   HANDLE mapping_ = nullptr;
+  void *view_ = nullptr;
   TSharedLayout *layout_ = nullptr;
 };
 
-Process &TheProcess() {
-  static Process process;
-  return process;
-}
-
 }  // namespace
 
-TSharedLayout *Shared() { return TheProcess().Layout(); }
+TSharedLayout *Shared() {
+  static Mapping mapping;
+  return mapping.Layout();
+}
 
 Lock::Lock(LockId id, DWORD timeoutMs) {
-  // The state lock is taken while the process object is being built; reach the handle without
-  // recursing into it then.
-  static HANDLE stateMutex = CreateMutexA(nullptr, FALSE, LockNames[0]);
-  mutex_ = id == LockId::State ? stateMutex : TheProcess().Mutex(id);
+  mutex_ = TheMutexes().Get(id);
   if (!mutex_) return;
-  if (id == LockId::State) {
-    // Held for a few instructions only and never across a message: a plain wait.
-    const DWORD r = WaitForSingleObject(mutex_, timeoutMs);
-    held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
-    return;
-  }
   // Mostly free: take it without the message-aware wait.
-  const DWORD now = WaitForSingleObject(mutex_, 0);
+  const DWORD now = WaitForSingleObject(mutex_, id == LockId::State ? timeoutMs : 0);
   if (now == WAIT_OBJECT_0 || now == WAIT_ABANDONED) {
     held_ = true;
     return;
   }
+  // The state lock is held for a few instructions only and never across a message.
+  if (id == LockId::State) return;
   const DWORD start = GetTickCount();
   for (;;) {
     const DWORD elapsed = GetTickCount() - start;
