@@ -363,44 +363,22 @@ void TICanFly::Reveal(int target, bool fresh) {
     ReadMaskBits(*face_, maskBits_);
   }
   // The rows of this call are collected into one region and added to what is shown.
-  HRGN added = nullptr;
-  std::vector<uint8_t> scratch;
-  imgcore::TRegionRuns runs([&](const std::vector<imgcore::TRect> &rects, const imgcore::TRect &b) {
-    scratch.assign(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT), 0);
-    auto *data = reinterpret_cast<RGNDATA *>(scratch.data());
-    data->rdh.dwSize = sizeof(RGNDATAHEADER);
-    data->rdh.iType = RDH_RECTANGLES;
-    data->rdh.nCount = static_cast<DWORD>(rects.size());
-    data->rdh.rcBound = RECT{b.Left, b.Top, b.Right, b.Bottom};
-    auto *out = reinterpret_cast<RECT *>(data->Buffer);
-    for (size_t i = 0; i < rects.size(); ++i)
-      out[i] = RECT{rects[i].Left, rects[i].Top, rects[i].Right, rects[i].Bottom};
-    HRGN batch = ExtCreateRegion(nullptr, static_cast<DWORD>(scratch.size()), data);
-    if (!batch) return;
-    if (!added) {
-      added = batch;
-    } else {
-      CombineRgn(added, added, batch, RGN_OR);
-      DeleteObject(batch);
-    }
-  });
+  TRegionBuilder rows;
   const bool haveBits = !maskBits_.Bits.empty() && maskBits_.Width == W && maskBits_.Height == H;
   int remaining = target - revealed_;
   while (remaining > 0 && revealed_ < H) {
     const int r = imgcore::RevealRowForStep(unrollStep_);
     if (r >= 0 && r < H) {
-      if (haveBits) runs.AddMaskRow(maskBits_.Bits.data() + size_t(r) * maskBits_.Stride, 0, W, r, 0, 0);
-      else runs.Add({0, r, W, r + 1});
+      if (haveBits) rows.AddMaskRow(maskBits_.Bits.data() + size_t(r) * maskBits_.Stride, 0, W, r, 0, 0);
+      else rows.AddRect(0, r, W, r + 1);
       ++revealed_;
     }
     if (r >= 0 && !(fresh && r >= H)) --remaining;
     ++unrollStep_;
   }
-  runs.Finish();
-  if (added) {
-    CombineRgn(shown_, shown_, added, RGN_OR);
-    DeleteObject(added);
-  }
+  HRGN added = rows.Finish();
+  CombineRgn(shown_, shown_, added, RGN_OR);
+  DeleteObject(added);
   // The window owns the region it is given: it gets a copy.
   HRGN copy = CreateRectRgn(0, 0, 0, 0);
   CombineRgn(copy, shown_, nullptr, RGN_COPY);

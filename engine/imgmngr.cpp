@@ -205,33 +205,52 @@ bool ReadMaskBits(const ImageSurface &s, TMaskBits &out) {
   return true;
 }
 
-namespace {
+TRegionBuilder::TRegionBuilder()
+    : runs_([this](const std::vector<imgcore::TRect> &rects, const imgcore::TRect &bounds) {
+        AddBatch(rects, bounds);
+      }) {}
 
-struct TRegionAccumulator {
-  HRGN Result = nullptr;
-  std::vector<uint8_t> Buffer;
+TRegionBuilder::~TRegionBuilder() {
+  if (result_) DeleteObject(result_);
+}
 
-  void Add(const std::vector<imgcore::TRect> &rects, const imgcore::TRect &bounds) {
-    Buffer.assign(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT), 0);
-    auto *data = reinterpret_cast<RGNDATA *>(Buffer.data());
-    data->rdh.dwSize = sizeof(RGNDATAHEADER);
-    data->rdh.iType = RDH_RECTANGLES;
-    data->rdh.nCount = static_cast<DWORD>(rects.size());
-    data->rdh.nRgnSize = static_cast<DWORD>(rects.size() * sizeof(RECT));
-    data->rdh.rcBound = RECT{bounds.Left, bounds.Top, bounds.Right, bounds.Bottom};
-    auto *out = reinterpret_cast<RECT *>(data->Buffer);
-    for (size_t i = 0; i < rects.size(); ++i)
-      out[i] = RECT{rects[i].Left, rects[i].Top, rects[i].Right, rects[i].Bottom};
-    HRGN batch = ExtCreateRegion(nullptr, static_cast<DWORD>(Buffer.size()), data);
-    if (!batch) return;
-    if (!Result) {
-      Result = batch;
-    } else {
-      CombineRgn(Result, Result, batch, RGN_OR);
-      DeleteObject(batch);
-    }
+void TRegionBuilder::AddMaskRow(const uint8_t *row, int from, int to, int y, int ox, int oy) {
+  runs_.AddMaskRow(row, from, to, y, ox, oy);
+}
+
+void TRegionBuilder::AddRect(int left, int top, int right, int bottom) {
+  runs_.Add({left, top, right, bottom});
+}
+
+HRGN TRegionBuilder::Finish() {
+  runs_.Finish();
+  HRGN result = result_ ? result_ : CreateRectRgn(0, 0, 0, 0);
+  result_ = nullptr;
+  return result;
+}
+
+void TRegionBuilder::AddBatch(const std::vector<imgcore::TRect> &rects, const imgcore::TRect &bounds) {
+  buffer_.assign(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT), 0);
+  auto *data = reinterpret_cast<RGNDATA *>(buffer_.data());
+  data->rdh.dwSize = sizeof(RGNDATAHEADER);
+  data->rdh.iType = RDH_RECTANGLES;
+  data->rdh.nCount = static_cast<DWORD>(rects.size());
+  data->rdh.nRgnSize = static_cast<DWORD>(rects.size() * sizeof(RECT));
+  data->rdh.rcBound = RECT{bounds.Left, bounds.Top, bounds.Right, bounds.Bottom};
+  auto *out = reinterpret_cast<RECT *>(data->Buffer);
+  for (size_t i = 0; i < rects.size(); ++i)
+    out[i] = RECT{rects[i].Left, rects[i].Top, rects[i].Right, rects[i].Bottom};
+  HRGN batch = ExtCreateRegion(nullptr, static_cast<DWORD>(buffer_.size()), data);
+  if (!batch) return;
+  if (!result_) {
+    result_ = batch;
+  } else {
+    CombineRgn(result_, result_, batch, RGN_OR);
+    DeleteObject(batch);
   }
-};
+}
+
+namespace {
 
 // Clips (sx, sy, w, h) to the surface; false when nothing is left.
 bool ClipSource(int surfaceW, int surfaceH, int &sx, int &sy, int &w, int &h) {
@@ -248,32 +267,16 @@ bool ClipSource(int surfaceW, int surfaceH, int &sx, int &sy, int &w, int &h) {
   return w > 0 && h > 0;
 }
 
-HRGN RegionFromRows(const uint8_t *firstRow, int stride, int sx, int sy, int w, int h, int ox,
-                    int oy) {
-  TRegionAccumulator acc;
-  imgcore::TRegionRuns runs([&acc](const std::vector<imgcore::TRect> &rects,
-                                   const imgcore::TRect &bounds) { acc.Add(rects, bounds); });
-  for (int y = 0; y < h; ++y)
-    runs.AddMaskRow(firstRow + size_t(y) * stride, sx, sx + w, sy + y, ox, oy);
-  runs.Finish();
-  return acc.Result ? acc.Result : CreateRectRgn(0, 0, 0, 0);
-}
-
 }  // namespace
-
-HRGN RegionFromMaskBits(const TMaskBits *bits, int surfaceW, int surfaceH, int sx, int sy, int w,
-                        int h, int ox, int oy) {
-  if (!ClipSource(surfaceW, surfaceH, sx, sy, w, h)) return CreateRectRgn(0, 0, 0, 0);
-  if (!bits || bits->Bits.empty()) return CreateRectRgn(sx + ox, sy + oy, sx + w + ox, sy + h + oy);
-  return RegionFromRows(bits->Bits.data() + size_t(sy) * bits->Stride, bits->Stride, sx, sy, w, h,
-                        ox, oy);
-}
 
 HRGN RegionFromMask(const ImageSurface &s, int sx, int sy, int w, int h, int ox, int oy) {
   if (!ClipSource(s.Width, s.Height, sx, sy, w, h)) return CreateRectRgn(0, 0, 0, 0);
   if (!s.MaskContext || !s.MaskBits) return CreateRectRgn(sx + ox, sy + oy, sx + w + ox, sy + h + oy);
-  GdiFlush();
-  return RegionFromRows(s.MaskBits + size_t(sy) * s.MaskStride, s.MaskStride, sx, sy, w, h, ox, oy);
+  GdiFlush();  // drawing into the mask may still be batched
+  TRegionBuilder builder;
+  for (int y = sy; y < sy + h; ++y)
+    builder.AddMaskRow(s.MaskBits + size_t(y) * s.MaskStride, sx, sx + w, y, ox, oy);
+  return builder.Finish();
 }
 
 void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour, int width) {

@@ -64,9 +64,27 @@ struct TMaskBits {
   std::vector<uint8_t> Bits;
 };
 bool ReadMaskBits(const ImageSurface &s, TMaskBits &out);
-// As RegionFromMask, over bits read by ReadMaskBits (no mask bits: the plain rectangle).
-HRGN RegionFromMaskBits(const TMaskBits *bits, int surfaceW, int surfaceH, int sx, int sy, int w,
-                        int h, int ox, int oy);
+
+// Builds one region from mask rows: runs merge down rows and reach GDI in batches of 512.
+class TRegionBuilder {
+ public:
+  TRegionBuilder();
+  ~TRegionBuilder();
+  TRegionBuilder(const TRegionBuilder &) = delete;
+  TRegionBuilder &operator=(const TRegionBuilder &) = delete;
+  // The white runs of one 1-bit row (most significant bit first) in columns [from, to), as row
+  // y shifted by (ox, oy).
+  void AddMaskRow(const uint8_t *row, int from, int to, int y, int ox, int oy);
+  void AddRect(int left, int top, int right, int bottom);
+  // The region; the caller owns it. Empty when nothing was added.
+  HRGN Finish();
+
+ private:
+  void AddBatch(const std::vector<imgcore::TRect> &rects, const imgcore::TRect &bounds);
+  imgcore::TRegionRuns runs_;
+  HRGN result_ = nullptr;
+  std::vector<uint8_t> buffer_;
+};
 
 void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour, int width);
 void DrawFrame(HDC dc, int left, int top, int right, int bottom, COLORREF colour, int thickness);
