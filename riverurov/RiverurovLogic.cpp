@@ -76,18 +76,30 @@ bool ChunkStillMarked(const uint8_t *chunk, size_t count, uint8_t pattern) {
          AllEqual(chunk + count - ChunkMarkBytes, ChunkMarkBytes, pattern);
 }
 
+namespace {
+// The first character boundary at or after `at`, walking from the start of text.
+size_t BoundaryFrom(const char *text, size_t size, size_t at, LeadBytePredicate isLeadByte) {
+  if (!isLeadByte) return at;
+  size_t i = 0;
+  while (i < at && i < size) i += isLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+  return i < size ? i : size;
+}
+}  // namespace
+
 uint32_t AppendCollected(char *text, uint32_t length, const char *add, size_t addLength,
-                         uint32_t capacity) {
+                         uint32_t capacity, LeadBytePredicate isLeadByte) {
   if (length > capacity) length = capacity;
   if (addLength >= capacity) {
     // Only the newest part of the new text survives.
-    std::memcpy(text, add + (addLength - capacity), capacity);
-    text[capacity] = '\0';
-    return capacity;
+    const size_t from = BoundaryFrom(add, addLength, addLength - capacity, isLeadByte);
+    const size_t kept = addLength - from;
+    std::memcpy(text, add + from, kept);
+    text[kept] = '\0';
+    return static_cast<uint32_t>(kept);
   }
   const size_t total = static_cast<size_t>(length) + addLength;
   if (total > capacity) {
-    const size_t drop = total - capacity;
+    const size_t drop = BoundaryFrom(text, length, total - capacity, isLeadByte);
     std::memmove(text, text + drop, length - drop);
     length = static_cast<uint32_t>(length - drop);
   }

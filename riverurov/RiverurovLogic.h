@@ -29,8 +29,10 @@ void MarkChunk(uint8_t *chunk, size_t count, uint8_t pattern);
 bool ChunkStillMarked(const uint8_t *chunk, size_t count, uint8_t pattern);
 
 // Appends add to text (length bytes, NUL-terminated within capacity + 1 bytes). When the result
-// would not fit, the oldest text gives way. Returns the new length.
+// would not fit, the oldest text gives way, whole characters at a time (isLeadByte tells the
+// first bytes of double-byte characters). Returns the new length.
+using LeadBytePredicate = bool (*)(unsigned char);
 uint32_t AppendCollected(char *text, uint32_t length, const char *add, size_t addLength,
-                         uint32_t capacity);
+                         uint32_t capacity, LeadBytePredicate isLeadByte = nullptr);
 
 }  // namespace riverurov

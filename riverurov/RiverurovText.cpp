@@ -9,6 +9,11 @@
 
 using namespace riverurov;
 
+namespace {
+// Text is in the system's ANSI code page, which may have double-byte characters.
+bool IsLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
+}  // namespace
+
 extern "C" void WINAPI CollectThis(const char *text, BOOL notify) {
   TSharedLayout *s = Shared();
   if (!s) return;
@@ -26,7 +31,7 @@ extern "C" void WINAPI CollectThis(const char *text, BOOL notify) {
       if (fresh) return;
     }
     s->TextLength = AppendCollected(s->Text, s->TextLength, text ? text : "", length,
-                                    CollectedTextCapacity);
+                                    CollectedTextCapacity, &IsLeadByte);
   }
   if (notify) NotifyViewers(WM_QL_COLLECTEDTEXTCHANGED, 0, 0, true);
 }

@@ -131,4 +131,28 @@ TEST(CollectedTextBound, OldestTextGivesWay) {
   for (const Case &c : cases) EXPECT_EQ(Append(c.text, c.add, 5), c.want) << c.text << "+" << c.add;
 }
 
+TEST(CollectedTextBound, DoubleByteCharactersGiveWayWhole) {
+  // '^' stands for the lead byte of a two-byte character.
+  auto lead = [](unsigned char c) { return c == '^'; };
+  struct Case {
+    std::string text, add;
+    std::string want;
+  } cases[] = {
+      {"^xab", "c", "^xabc"},
+      {"^xab", "cd", "abcd"},     // dropping one byte would split the character: drop both
+      {"a^xb", "cd", "^xbcd"},
+      {"ab", "^w^x^y", "^x^y"},    // the new text alone is too long: cut at a boundary
+      {"", "^x^y^z", "^y^z"},
+  };
+  for (const Case &c : cases) {
+    std::vector<char> buffer(6, '#');
+    std::memcpy(buffer.data(), c.text.data(), c.text.size());
+    buffer[c.text.size()] = '\0';
+    const uint32_t n = AppendCollected(buffer.data(), static_cast<uint32_t>(c.text.size()),
+                                       c.add.data(), c.add.size(), 5, lead);
+    EXPECT_EQ(std::string(buffer.data(), n), c.want) << c.text << "+" << c.add;
+    EXPECT_EQ(buffer[n], '\0');
+  }
+}
+
 }  // namespace
