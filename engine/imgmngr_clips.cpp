@@ -26,6 +26,19 @@ SurfacePtr BuildPreview(const TClipsStack &stack, uint32_t index, TPreviewMode m
                                 mode, facts, colour);
 }
 
+std::string PreviewPopupText(const TPreviewFacts &facts, const ImageSurface &preview) {
+  imgcore::TPreviewTextFacts f;
+  f.SourceKind = facts.SourceKind;
+  f.SourceWidth = facts.SourceWidth;
+  f.SourceHeight = facts.SourceHeight;
+  f.WidthMicrons = facts.WidthMicrons;
+  f.HeightMicrons = facts.HeightMicrons;
+  f.PreviewWidth = preview.Width;
+  f.ScreenMillimetresX = GetDeviceCaps(preview.Context, HORZSIZE);
+  f.ScreenPixelsX = GetDeviceCaps(preview.Context, HORZRES);
+  return imgcore::PreviewPopupText(f);
+}
+
 // Request 1231: the preview record of a picture clip, in bounded mode, on the given background.
 void TClipperWnd::WMGetClipPreviewDIB(TMessage &msg) {
   msg.Result = 0;

@@ -172,6 +172,23 @@ int64_t MicronsOf(int64_t pixels, int64_t millimetres, int64_t devicePixels) {
   return std::max<int64_t>(1, RoundHalfEven(v));
 }
 
+std::string PreviewPopupText(const TPreviewTextFacts &f) {
+  using std::to_string;
+  if (f.SourceKind == 14) {
+    const double mmWide = static_cast<double>(f.WidthMicrons) / 1000.0;
+    const double screenMmPerPx = f.ScreenPixelsX > 0 ? double(f.ScreenMillimetresX) / f.ScreenPixelsX : 0;
+    const int64_t percent = mmWide > 0 ? RoundHalfEven(f.PreviewWidth * screenMmPerPx / mmWide * 100.0) : 0;
+    return "[Clip]Actual size: " + to_string(RoundHalfEven(mmWide)) + "x" +
+           to_string(RoundHalfEven(static_cast<double>(f.HeightMicrons) / 1000.0)) + " mm (" +
+           to_string(f.SourceWidth) + " x " + to_string(f.SourceHeight) + " points)\nPreview: " +
+           to_string(percent) + "%";
+  }
+  const int64_t percent =
+      f.SourceWidth > 0 ? RoundHalfEven(double(f.PreviewWidth) / f.SourceWidth * 100.0) : 0;
+  return "[Clip]Actual size: " + to_string(f.SourceWidth) + " x " + to_string(f.SourceHeight) +
+         " px\nPreview: " + to_string(percent) + "%";
+}
+
 // ---- regions ----
 
 void TRegionRuns::Add(const TRect &r) {

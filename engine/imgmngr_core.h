@@ -93,6 +93,18 @@ TEmfCheck CheckEmf(const uint8_t *data, size_t size, TEmfHeader &out);
 // Physical size in micrometres: max(1, round(pixels * millimetres / devicePixels * 1000)).
 int64_t MicronsOf(int64_t pixels, int64_t millimetres, int64_t devicePixels);
 
+// The pop-up text that describes a preview (kind 8 bitmap or 14 metafile); the screen measures
+// are those of the preview's drawing surface.
+struct TPreviewTextFacts {
+  uint32_t SourceKind = 0;
+  int32_t SourceWidth = 0, SourceHeight = 0;
+  int64_t WidthMicrons = 0, HeightMicrons = 0;
+  int PreviewWidth = 0;
+  int ScreenMillimetresX = 0, ScreenPixelsX = 0;
+};
+std::string PreviewPopupText(const TPreviewTextFacts &f);
+inline constexpr char InvalidImageText[] = "[Info]Can not create preview.\nThis clip includes invalid image.";
+
 // ---- regions from mask rows ----
 
 struct TRect {

@@ -291,6 +291,31 @@ TEST(MicronsOf, RoundsAndNeverBelowOne) {
   EXPECT_EQ(MicronsOf(10, 10, 0), 100000);  // a pixel measure of 0 counts as 1
 }
 
+TEST(PreviewPopupText, BitmapAndMetafileTexts) {
+  TPreviewTextFacts bmp;
+  bmp.SourceKind = 8;
+  bmp.SourceWidth = 800;
+  bmp.SourceHeight = 600;
+  bmp.PreviewWidth = 250;
+  EXPECT_EQ(PreviewPopupText(bmp), "[Clip]Actual size: 800 x 600 px\nPreview: 31%");  // 31.25
+  bmp.SourceWidth = 1000;
+  EXPECT_EQ(PreviewPopupText(bmp), "[Clip]Actual size: 1000 x 600 px\nPreview: 25%");
+  bmp.SourceWidth = 100;
+  bmp.PreviewWidth = 100;
+  EXPECT_EQ(PreviewPopupText(bmp), "[Clip]Actual size: 100 x 600 px\nPreview: 100%");
+
+  TPreviewTextFacts emf;
+  emf.SourceKind = 14;
+  emf.SourceWidth = 399;
+  emf.SourceHeight = 99;
+  emf.WidthMicrons = 105500;  // 105.5 mm rounds to even: 106
+  emf.HeightMicrons = 26500;  // 26.5 mm: 26
+  emf.PreviewWidth = 250;
+  emf.ScreenMillimetresX = 320;
+  emf.ScreenPixelsX = 1280;   // 0.25 mm per pixel: 62.5 mm shown of 105.5
+  EXPECT_EQ(PreviewPopupText(emf), "[Clip]Actual size: 106x26 mm (399 x 99 points)\nPreview: 59%");
+}
+
 // ---- region runs ----
 
 std::vector<TRect> Collect(const std::function<void(TRegionRuns &)> &feed, int *batches = nullptr) {
