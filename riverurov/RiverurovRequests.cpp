@@ -26,13 +26,13 @@ uint32_t Bump(uint32_t &serial) {
 }
 uint32_t Read(const uint32_t &serial) { return *static_cast<const volatile uint32_t *>(&serial); }
 
-enum class Chunk { Copied, NotCopied, Interrupted };
+enum class Chunk { Copied, NotCopied, Interrupted, NoAnswer };
 
 // One 1238 request for the chunk at offset; the seek of `seekSerial` must still stand.
 Chunk AskChunk(TSharedLayout *s, uint32_t seekSerial, DWORD offset, DWORD count, uint8_t pattern) {
   MarkChunk(s->BrickData, count, pattern);
   LRESULT ignored;
-  if (!AskOwner(WM_QL_GETBRICKDATA, offset, count, ignored)) return Chunk::NotCopied;
+  if (!AskOwner(WM_QL_GETBRICKDATA, offset, count, ignored)) return Chunk::NoAnswer;
   if (Read(s->BrickSeekSerial) != seekSerial) return Chunk::Interrupted;
   return ChunkStillMarked(s->BrickData, count, pattern) ? Chunk::NotCopied : Chunk::Copied;
 }
@@ -58,16 +58,17 @@ bool ReadBrick(TSharedLayout *s, DWORD clip, DWORD brick, DWORD count, uint8_t *
     }
     const DWORD chunk = count - offset < BrickChunkSize ? count - offset : BrickChunkSize;
     Chunk got = AskChunk(s, seekSerial, offset, chunk, ChunkPattern);
-    if (got == Chunk::NotCopied && ChunkStillMarked(s->BrickData, chunk, ChunkPattern))
+    if (got == Chunk::NotCopied)
       got = AskChunk(s, seekSerial, offset, chunk, static_cast<uint8_t>(~ChunkPattern));
     if (got == Chunk::Interrupted) {
       if (++restarts > NestedRetries) return false;
       seeked = false;
       continue;
     }
-    if (got == Chunk::NotCopied) return false;
+    if (got != Chunk::Copied) return false;
     std::memcpy(dest + offset, s->BrickData, chunk);
     offset += chunk;
+    restarts = 0;
   }
   return true;
 }

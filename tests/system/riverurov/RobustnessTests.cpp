@@ -28,14 +28,16 @@ TEST_F(RobustnessTest, HungOwnerFailsViewerCallsPromptly) {
 
   // By now the owner counts as hung: even a request with a generous bound fails at once.
   Sleep(1000);
-  std::vector<uint8_t> preview(PreviewRecordSize, 0xCC);
+  std::vector<uint8_t> preview(PreviewRecordSize, 0xCC), brick(4096, 0xCC);
   const DWORD second = MillisecondsOf([&] {
     EXPECT_FALSE(GetClipPreviewData(1, 0, preview.data()));
+    EXPECT_FALSE(GetBrickData(1, 0, 4096, brick.data()));
     EXPECT_FALSE(SaveClip(0, "C:\\hung.qlsi"));
     EXPECT_EQ(GetBrickSize(1, 0), 0u);
   });
   EXPECT_LT(second, 5000u);
   EXPECT_TRUE(AllZero(preview));
+  EXPECT_TRUE(AllZero(brick));
   owner.Kill();
 }
 
