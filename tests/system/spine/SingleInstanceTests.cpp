@@ -10,6 +10,16 @@ namespace {
 
 using SingleInstanceTest = RunningProgramTest;
 
+void SetCommandData(const char *text) {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, EngineKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return;
+  RegSetValueExA(key, "CLCommandData", 0, REG_SZ, reinterpret_cast<const BYTE *>(text),
+                 static_cast<DWORD>(strlen(text) + 1));
+  RegCloseKey(key);
+}
+
 TEST_F(SingleInstanceTest, RunningInstanceIsRegisteredWithMutexWindowAndAutoStart) {
   EXPECT_TRUE(NamedMutexExists("Quillory is Running"));
   EXPECT_EQ(ReadNumber(EngineKey, "IsRunning"), 1u);
@@ -50,18 +60,58 @@ TEST_F(SingleInstanceTest, PauseSwitchInAnyCaseTogglesTheRunningEngine) {
   EXPECT_EQ(viewer.Received(WM_QL_PAUSED), 3);
 }
 
+TEST_F(SingleInstanceTest, HandedOverCommandsLeaveTheirTextAndEndTheNewProcess) {
+  const HWND main = program->MainWindow();
+  struct Case {
+    const char *args;
+    const char *commandData;  // nullptr: CLCommandData is not touched
+  } cases[] = {
+      // The command line splits the unquoted path; it is joined again with one blank.
+      {"-open C:\\My Notes\\week  one.QuillClipsLib", "C:\\My Notes\\week one.QuillClipsLib"},
+      {"-OPEN", ""},
+      {"-config", nullptr},
+      {"-initreg", nullptr},
+      {"-DEBUG -PAUSE", nullptr},
+  };
+  for (const auto &c : cases) {
+    SetCommandData("untouched");
+    RunResult second = program->RunSecondInstance(c.args);
+    EXPECT_TRUE(second.finished) << c.args;
+    EXPECT_EQ(second.exitCode, 0u) << c.args;
+    auto data = ReadRawValue(HKEY_LOCAL_MACHINE, EngineKey, "CLCommandData");
+    ASSERT_TRUE(data.has_value()) << c.args;
+    EXPECT_EQ(std::string(data->bytes.c_str()), c.commandData ? c.commandData : "untouched") << c.args;
+    EXPECT_TRUE(program->IsRunning()) << c.args;
+    EXPECT_EQ(program->MainWindow(), main) << c.args;
+  }
+  // Without AllowDebug no box was shown and "-PAUSE" after "-DEBUG" was acted on.
+  EXPECT_TRUE(WaitUntil([&] { return AskOwner(clips, WM_QL_ISPAUSED) == 1; }, Patience));
+}
+
 TEST_F(SingleInstanceTest, UnloadReturnsAfterTheInstanceIsGoneAndClearsTheRunningValues) {
-  const DWORD start = GetTickCount();
-  RunResult unload = program->RunSecondInstance("-UNLOAD", 60000);
-  ASSERT_TRUE(unload.finished);
-  EXPECT_EQ(unload.exitCode, 0u);
-  // The instance was gone before the command returned, which waited 5 s more after that.
+  std::string commandLine = "\"" + program->ExePath() + "\" -UNLOAD";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(program->ExePath().c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                             0, nullptr, program->Dir().c_str(), &si, &pi));
+  // Watch both ends: the instance's mutex going away, then the unloading process returning.
+  ASSERT_TRUE(WaitUntil([] { return !NamedMutexExists("Quillory is Running"); }, Patience, 5));
+  const DWORD mutexGone = GetTickCount();
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+  const DWORD returned = GetTickCount();
+  DWORD exitCode = 1;
+  GetExitCodeProcess(pi.hProcess, &exitCode);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_GE(returned - mutexGone, 4900u);
   EXPECT_FALSE(program->IsRunning());
-  EXPECT_FALSE(NamedMutexExists("Quillory is Running"));
-  EXPECT_GE(GetTickCount() - start, 5000u);
   EXPECT_EQ(program->ExitCode(), 0u);
   EXPECT_EQ(ReadNumber(EngineKey, "IsRunning"), 0u);
   EXPECT_EQ(ReadNumber(EngineKey, "MainWnd"), 0u);
+  // An explicit unload takes the program out of auto-start.
   EXPECT_FALSE(ReadRawValue(HKEY_LOCAL_MACHINE, RunKey, "Quillory").has_value());
 }
 
@@ -101,6 +151,34 @@ TEST_F(NoInstanceTest, PauseSwitchWithoutARunningInstanceStartsNormally) {
   ASSERT_TRUE(WaitUntil([&] { return (clips = ClipsWindowOf(program.ProcessId())) != nullptr; },
                         Patience));
   EXPECT_EQ(AskOwner(clips, WM_QL_ISPAUSED), 0);
+  EXPECT_TRUE(program.Stop());
+}
+
+TEST_F(NoInstanceTest, RegistrationSwitchesNeverStartTheProgram) {
+  ProgramUnderTest program("spine-reg");
+  RunResult init = program.RunSecondInstance("-INITREG", 30000);
+  EXPECT_TRUE(init.finished);
+  EXPECT_EQ(ReadNumber(EngineKey, "Installed"), 1u);
+  EXPECT_EQ(ReadNumber(EngineKey, "FirstUse"), 1u);
+  auto dir = ReadRawValue(HKEY_LOCAL_MACHINE, EngineKey, "MainBinDir");
+  ASSERT_TRUE(dir.has_value());
+  EXPECT_EQ(std::string(dir->bytes.c_str()), program.Dir());
+  EXPECT_FALSE(ReadNumber(EngineKey, "IsRunning").value_or(0));
+
+  RunResult clear = program.RunSecondInstance("-clearreg", 30000);
+  EXPECT_TRUE(clear.finished);
+  EXPECT_EQ(ReadNumber(EngineKey, "Installed"), 0u);
+  EXPECT_FALSE(NamedMutexExists("Quillory is Running"));
+}
+
+TEST_F(NoInstanceTest, OpenSwitchAtFirstStartStoresTheNotesFileAndStarts) {
+  ProgramUnderTest program("spine-open");
+  ASSERT_TRUE(program.Start("-Open D:\\Shared notes\\team.QuillClipsLib"));
+  auto path = ReadRawValue(HKEY_LOCAL_MACHINE,
+                           "Software\\Tallowmere team\\Quillory\\Properties\\WhereIsYourSmile",
+                           "NotesFilePath");
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(std::string(path->bytes.c_str()), "D:\\Shared notes\\team.QuillClipsLib");
   EXPECT_TRUE(program.Stop());
 }
 
