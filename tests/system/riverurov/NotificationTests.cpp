@@ -157,14 +157,13 @@ TEST_F(NotificationTest, DeadAndHungViewersDoNotHoldUpTheOwner) {
   ASSERT_TRUE(hung.Start());
   dead.Kill();
   ASSERT_TRUE(hung.Post(TestViewerHang, 60000));
-  Sleep(200);  // let the hung viewer pick up its command
 
   DWORD first = MillisecondsOf([] { SendMsgToViewers(WM_QL_STACKCHANGED, 0, 0); });
   EXPECT_LT(first, 15000u);
   EXPECT_TRUE(Eventually([&] { return alive.Received(WM_QL_STACKCHANGED) == 1; }));
 
   // Once the system sees the viewer as hung, the owner passes it by at once.
-  Sleep(5500);
+  ASSERT_TRUE(Eventually([&] { return IsHungAppWindow(hung.Window()) != FALSE; }));
   DWORD second = MillisecondsOf([] { SendMsgToViewers(WM_QL_STACKCHANGED, 0, 0); });
   EXPECT_LT(second, 1500u);
   PostMsgToViewers(WM_QL_PAUSED, 1, 0);

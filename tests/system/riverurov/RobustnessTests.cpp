@@ -26,8 +26,8 @@ TEST_F(RobustnessTest, HungOwnerFailsViewerCallsPromptly) {
   EXPECT_LT(first, 15000u);
   EXPECT_TRUE(AllZero(record));
 
-  // By now the owner counts as hung: even a request with a generous bound fails at once.
-  Sleep(1000);
+  // Once the owner counts as hung, even a request with a generous bound fails at once.
+  ASSERT_TRUE(Eventually([&] { return IsHungAppWindow(owner.Window()) != FALSE; }));
   std::vector<uint8_t> preview(PreviewRecordSize, 0xCC), brick(4096, 0xCC);
   const DWORD second = MillisecondsOf([&] {
     EXPECT_FALSE(GetClipPreviewData(1, 0, preview.data()));
