@@ -13,6 +13,7 @@
 #include "app/props.h"
 #include "engine/imgmngr_preview.h"
 #include "tests/support/ProgramRunner.h"
+#include "tests/support/Typist.h"
 
 using testsupport::WaitUntil;
 
@@ -211,5 +212,33 @@ TEST_P(PopupScreen, ErrorMessageNextToTheCursor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backgrounds, PopupScreen, ::testing::Values(0, 1, 2));
+
+// Another program is being typed in while the pop-up shows, unrolls and changes: every key still
+// reaches that program, which stays in the foreground.
+TEST(PopupWhileTyping, TheTypedInProgramKeepsTheKeyboard) {
+  ResetPropertiesToDefaults();
+  InitPopupColours();
+  testsupport::Typist typist;
+  ASSERT_TRUE(typist.Started());
+  ASSERT_TRUE(typist.Focus());
+  typist.Clear();
+  std::string text = "[Text]";
+  for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + " of the page\n";
+  ShowPopup(900, 3, nullptr, text, "Notes - page 1 of 2", "", 0, PopupStayOnMouse);
+  ASSERT_TRUE(PopupIsVisible());
+  ASSERT_TRUE(testsupport::TypeKeys("abc"));
+  EXPECT_TRUE(typist.WaitForChars("abc"));
+  // A second show re-lays the window out while it is visible.
+  ShowPopup(900, 3, nullptr, "[Info]Selected page is empty or consists spaces only.", "Notes", "", 0,
+            PopupStayOnMouse);
+  ASSERT_TRUE(testsupport::TypeKeys("xyz"));
+  EXPECT_TRUE(typist.WaitForChars("abcxyz"));
+  EXPECT_EQ(GetForegroundWindow(), typist.Window());
+  EXPECT_TRUE(PopupIsVisible());
+  HidePopup();
+  ASSERT_TRUE(testsupport::TypeKeys("q"));
+  EXPECT_TRUE(typist.WaitForChars("abcxyzq"));
+  EXPECT_EQ(GetForegroundWindow(), typist.Window());
+}
 
 }  // namespace
