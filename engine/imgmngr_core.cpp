@@ -21,6 +21,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 int64_t RoundHalfEven(double v) {
   // nearbyint follows the current rounding mode, which is to-nearest-even unless changed.
   const double r = std::nearbyint(v);
+  if (std::isnan(r)) return 0;  // a factor read from the registry may be anything
   if (r >= 9.2e18) return INT64_MAX;
   if (r <= -9.2e18) return INT64_MIN;
   return static_cast<int64_t>(r);

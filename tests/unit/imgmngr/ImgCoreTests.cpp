@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -441,6 +442,9 @@ TEST(PopupHideDelay, FactorAppliedTwice) {
       {0, 500, 2.56f, 0},     // no hide timer
       {1000, 500, 2.0f, 4000},
       {5, 0, 0.4f, 1},        // 2 -> 0.8 -> 1
+      {-1, 100, std::numeric_limits<float>::quiet_NaN(), 0},  // a broken registry value
+      {-1, 100, 1e30f, INT64_MAX},
+      {-1, 100, 0.0f, 0},
   };
   for (const Case &c : cases)
     EXPECT_EQ(PopupHideDelayMs(c.Duration, c.Length, c.Factor), c.Expect) << c.Duration << "/" << c.Length;

@@ -2,6 +2,7 @@
 // window being typed in keeps the focus.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "app/intheair.h"
@@ -148,6 +149,15 @@ TEST_F(PopupTest, AutomaticDurationAppliesTheFactorTwice) {
   QVTimeMultiplier = 1.0f;
   ShowPopup(10, 10, nullptr, "[Text]" + text, "Title", nullptr, -1, PopupStayOnMouse);
   EXPECT_EQ(LastPopupLayout().HideDelayMs, 3700);
+}
+
+TEST_F(PopupTest, OddSettingsStillShowAPopup) {
+  QVTimeMultiplier = std::numeric_limits<float>::quiet_NaN();
+  QuickViewBackground = 7;
+  ShowPopup(10, 10, nullptr, "[Info]Odd settings", nullptr, nullptr, -1, PopupStayOnMouse);
+  ASSERT_TRUE(PopupIsVisible());
+  EXPECT_EQ(LastPopupLayout().HideDelayMs, 0);
+  EXPECT_EQ(LastPopupLayout().Background, 1);  // solid, as by default
 }
 
 TEST_F(PopupTest, HideTimerClosesThePopup) {
