@@ -84,6 +84,79 @@ TEST(BitmapPreview, BoxModeSizesAndColours) {
   }
 }
 
+// A bitmap brick of any depth whose every pixel has the given value, with the given header size,
+// colour table and masks: the preview must show `expect`, which checks that the pixel bits were
+// found where GDI itself expects them.
+struct DepthCase {
+  const char *Name;
+  uint32_t HeaderSize;
+  uint16_t Bits;
+  uint32_t Compression;
+  std::vector<uint32_t> Table;  // colour table entries, or the three masks of a 40-byte header
+  uint32_t Pixel;               // the value of every pixel
+  COLORREF Expect;
+};
+
+Bytes DepthDib(const DepthCase &c, int w, int h) {
+  const size_t stride = (size_t(w) * c.Bits + 31) / 32 * 4;
+  Bytes d(c.HeaderSize + c.Table.size() * 4 + stride * h, 0);
+  auto *bi = reinterpret_cast<BITMAPINFOHEADER *>(d.data());
+  bi->biSize = c.HeaderSize;
+  bi->biWidth = w;
+  bi->biHeight = h;
+  bi->biPlanes = 1;
+  bi->biBitCount = c.Bits;
+  bi->biCompression = c.Compression;
+  if (c.Bits <= 8 && c.Compression == BI_RGB) bi->biClrUsed = static_cast<DWORD>(c.Table.size());
+  if (c.HeaderSize >= 52 && c.Compression == BI_BITFIELDS) {
+    auto *v5 = reinterpret_cast<BITMAPV5HEADER *>(d.data());
+    v5->bV5RedMask = 0x00FF0000;
+    v5->bV5GreenMask = 0x0000FF00;
+    v5->bV5BlueMask = 0x000000FF;
+  }
+  std::memcpy(d.data() + c.HeaderSize, c.Table.data(), c.Table.size() * 4);
+  uint8_t *bits = d.data() + c.HeaderSize + c.Table.size() * 4;
+  for (int y = 0; y < h; ++y) {
+    uint8_t *row = bits + stride * y;
+    for (int x = 0; x < w; ++x) {
+      const size_t bit = size_t(x) * c.Bits;
+      switch (c.Bits) {
+        case 1: case 4: case 8: {
+          const int shift = 8 - c.Bits - int(bit % 8);
+          row[bit / 8] |= uint8_t(c.Pixel << shift);
+          break;
+        }
+        case 16: std::memcpy(row + bit / 8, &c.Pixel, 2); break;
+        case 24: std::memcpy(row + bit / 8, &c.Pixel, 3); break;
+        default: std::memcpy(row + bit / 8, &c.Pixel, 4); break;
+      }
+    }
+  }
+  return d;
+}
+
+TEST(BitmapPreview, EveryDepthFindsItsPixelBits) {
+  const DepthCase cases[] = {
+      {"1-bit", 40, 1, BI_RGB, {0x000000, 0x2060C0}, 1, RGB(0x20, 0x60, 0xC0)},
+      {"4-bit, 3 colours", 40, 4, BI_RGB, {0, 0xFF0000, 0x00A050}, 2, RGB(0x00, 0xA0, 0x50)},
+      {"8-bit, 16 colours", 40, 8, BI_RGB, std::vector<uint32_t>(16, 0x102030), 9, RGB(0x10, 0x20, 0x30)},
+      {"16-bit 5-5-5", 40, 16, BI_RGB, {}, (31u << 10), RGB(255, 0, 0)},
+      {"16-bit 5-6-5 masks", 40, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, (63u << 5), RGB(0, 255, 0)},
+      {"24-bit", 40, 24, BI_RGB, {}, 0x4080C0, RGB(0x40, 0x80, 0xC0)},
+      {"32-bit", 40, 32, BI_RGB, {}, 0x00C08040, RGB(0xC0, 0x80, 0x40)},
+      {"32-bit masks in a V5 header", 124, 32, BI_BITFIELDS, {}, 0x0000FF00, RGB(0, 255, 0)},
+  };
+  for (const DepthCase &c : cases) {
+    const Bytes dib = DepthDib(c, 40, 30);
+    SurfacePtr s = BuildBitmapPreview(dib.data(), dib.size(), TPreviewMode::Box, nullptr);
+    ASSERT_TRUE(s) << c.Name;
+    const COLORREF got = GetPixel(s->Context, 20, 15);
+    EXPECT_NEAR(GetRValue(got), GetRValue(c.Expect), 8) << c.Name;
+    EXPECT_NEAR(GetGValue(got), GetGValue(c.Expect), 8) << c.Name;
+    EXPECT_NEAR(GetBValue(got), GetBValue(c.Expect), 8) << c.Name;
+  }
+}
+
 TEST(BitmapPreview, BottomRowStaysAtTheBottom) {
   const Bytes dib = SolidDib(50, 50, RGB(0, 0, 255), RGB(255, 0, 0));
   SurfacePtr s = BuildBitmapPreview(dib.data(), dib.size(), TPreviewMode::Box, nullptr);
