@@ -38,9 +38,16 @@ bool InstanceIsRunning() {
 }
 
 bool PostToRunningInstance(UINT message) {
-  const int window = GetPropInt(QLEngineSubkey, "MainWnd", 0);
-  if (window == 0) return false;
-  return PostMessageA(reinterpret_cast<HWND>(static_cast<INT_PTR>(window)), message, 0, 0) != FALSE;
+  const int value = GetPropInt(QLEngineSubkey, "MainWnd", 0);
+  if (value == 0) return false;
+  const HWND window = reinterpret_cast<HWND>(static_cast<INT_PTR>(value));
+  // A value left by a crashed instance may name a reused handle of some other program's window:
+  // our numbers must not reach it.
+  char className[64] = {};
+  if (!GetClassNameA(window, className, sizeof className) ||
+      lstrcmpA(className, NotReallyWindowClassName) != 0)
+    return false;
+  return PostMessageA(window, message, 0, 0) != FALSE;
 }
 
 bool AppInit() {

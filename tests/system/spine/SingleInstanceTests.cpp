@@ -88,6 +88,36 @@ TEST_F(SingleInstanceTest, HandedOverCommandsLeaveTheirTextAndEndTheNewProcess) 
   EXPECT_TRUE(WaitUntil([&] { return AskOwner(clips, WM_QL_ISPAUSED) == 1; }, Patience));
 }
 
+int strayPosts = 0;
+LRESULT CALLBACK StrayProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg >= WM_USER && msg < WM_USER + 200) ++strayPosts;
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(SingleInstanceTest, AStaleMainWndNamingAnotherProgramsWindowGetsNoCommand) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = StrayProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "QLSpineStrangerWindow";
+  RegisterClassA(&wc);
+  HWND stranger = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  wc.hInstance, nullptr);
+  ASSERT_NE(stranger, nullptr);
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, EngineKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  const uint32_t value = static_cast<uint32_t>(reinterpret_cast<INT_PTR>(stranger));
+  RegSetValueExA(key, "MainWnd", 0, REG_NONE, reinterpret_cast<const BYTE *>(&value), 4);
+  RegCloseKey(key);
+
+  strayPosts = 0;
+  RunResult second = program->RunSecondInstance("-pause");
+  EXPECT_TRUE(second.finished);
+  WaitUntil([] { return strayPosts > 0; }, 300);
+  EXPECT_EQ(strayPosts, 0);
+  EXPECT_EQ(AskOwner(clips, WM_QL_ISPAUSED), 0);
+  DestroyWindow(stranger);
+}
+
 TEST_F(SingleInstanceTest, UnloadReturnsAfterTheInstanceIsGoneAndClearsTheRunningValues) {
   std::string commandLine = "\"" + program->ExePath() + "\" -UNLOAD";
   STARTUPINFOA si{};
