@@ -321,6 +321,27 @@ TEST_F(PopupTest, MouseWatchHidesUnlessAskedToStay) {
   ExpectTypingWindowKeepsFocus();
 }
 
+TEST_F(PopupTest, MouseButtonHidesUnlessAskedToStay) {
+  auto button = [](DWORD flag) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flag;
+    return SendInput(1, &in, sizeof in) == 1;
+  };
+  ShowPopup(10, 10, nullptr, "[Info]Click away", nullptr, nullptr, 0, PopupStayOnMouse);
+  ASSERT_TRUE(button(MOUSEEVENTF_RIGHTDOWN));
+  PumpFor(200);
+  EXPECT_TRUE(PopupIsVisible()) << "flag 64 keeps it";
+  ASSERT_TRUE(button(MOUSEEVENTF_RIGHTUP));
+  HidePopup();
+
+  ShowPopup(10, 10, nullptr, "[Info]Click away", nullptr, nullptr, 0, 0);
+  ASSERT_TRUE(PopupIsVisible());
+  ASSERT_TRUE(button(MOUSEEVENTF_RIGHTDOWN));
+  EXPECT_TRUE(WaitUntil([] { return !PopupIsVisible(); }, 10000));
+  ASSERT_TRUE(button(MOUSEEVENTF_RIGHTUP));
+}
+
 TEST_F(PopupTest, NothingBeforeInitialisationAndAfterDone) {
   DonePopup();
   ShowPopup(10, 10, nullptr, "[Info]Not yet", nullptr, nullptr, 0, PopupStayOnMouse);
