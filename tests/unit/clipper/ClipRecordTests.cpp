@@ -266,6 +266,34 @@ TEST_F(ClipboardCapture, PutBackWritesEveryFormatOrOnlyTextInPlainTextMode) {
   }
 }
 
+TEST_F(ClipboardCapture, EnhancedMetafileIsKeptAsItsBitsAndPutBackAsAMetafile) {
+  HDC dc = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  Rectangle(dc, 0, 0, 40, 30);
+  HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+  const UINT bits = GetEnhMetaFileBits(metafile, 0, nullptr);
+  ASSERT_GT(bits, 0u);
+  ASSERT_TRUE(OpenClipboardRetry());
+  EmptyClipboard();
+  ASSERT_NE(SetClipboardData(CF_ENHMETAFILE, metafile), nullptr);
+  CloseClipboard();
+
+  TMultyClip clip;
+  CaptureFromClipboard(clip);
+  const TClipData *brick = FindBrick(clip, CF_ENHMETAFILE, nullptr);
+  ASSERT_NE(brick, nullptr);
+  EXPECT_EQ(brick->Size, bits);
+  EXPECT_EQ(clip.Kinds & KindPicture, KindPicture);
+
+  EmptyTheClipboard();
+  PutOnClipboard(clip);
+  ASSERT_TRUE(OpenClipboardRetry());
+  HENHMETAFILE back = static_cast<HENHMETAFILE>(GetClipboardData(CF_ENHMETAFILE));
+  const UINT backBits = back ? GetEnhMetaFileBits(back, 0, nullptr) : 0;
+  CloseClipboard();
+  EXPECT_EQ(backBits, bits);
+}
+
 TEST_F(ClipboardCapture, NestedOpenClosesOnlyAtTheOutermostClose) {
   ASSERT_TRUE(ClipboardOpen());
   ASSERT_TRUE(ClipboardOpen());
