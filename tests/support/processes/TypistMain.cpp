@@ -59,8 +59,10 @@ LRESULT CALLBACK TypistProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       SetActiveWindow(hwnd);
       SetFocus(hwnd);
       return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
+    case WM_CLOSE:
+      // Nothing to save; and destroying the focused window first makes Wine wait two seconds for a
+      // window manager that the tests do not run.
+      TerminateProcess(GetCurrentProcess(), 0);
       return 0;
   }
   return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -113,8 +115,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       while (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
         MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
-    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got <= 0) break;
+    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) break;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
