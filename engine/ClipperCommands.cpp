@@ -33,12 +33,20 @@ void TClipperWnd::Select(uint32_t index) {
 }
 
 void TClipperWnd::ActivateSelected() {
-  if (SelectedClip >= Stack.Count()) return;
+  if (PutSelectedOnClipboard()) RaiseSelected();
+}
+
+bool TClipperWnd::PutSelectedOnClipboard() {
+  if (SelectedClip >= Stack.Count()) return false;
   // We become the clipboard owner, so this write is not captured.
   OwnWrite = true;
   PutOnClipboard(*Stack.Clip(SelectedClip));
   OwnWrite = false;
-  if (SelectedClip > 0) {
+  return true;
+}
+
+void TClipperWnd::RaiseSelected() {
+  if (SelectedClip > 0 && SelectedClip < Stack.Count()) {
     Stack.MoveToTop(SelectedClip);
     Select(0);
     DropRejected(false);
@@ -75,7 +83,7 @@ void TClipperWnd::RemoveLatest() {
 void TClipperWnd::Pause() {
   if (clipper::Paused) return;
   StopMonitoring();
-  clipper::SelectionActive = false;
+  EndSelection(false);
   KeyHeld = false;
   Armed = false;
   clipper::Paused = true;

@@ -142,11 +142,6 @@ void TClipperWnd::WMDrawClipboard(TMessage &msg) {
   msg.Result = 0;
 }
 
-void TClipperWnd::WMKeystroke(TMessage &msg) {
-  // Every key lets through until the keyboard selection takes keys over.
-  msg.Result = 0;
-}
-
 void TClipperWnd::StartCaptureTimer() {
   ThreadTimers::Start(CaptureTimer, CaptureDelayMs, &OnCaptureTimer, this);
 }

@@ -45,6 +45,19 @@ class TClipperWnd : public TWindow {
   // nothing on the stack.
   bool LoadClipFile(const std::string &path, bool putOnClipboard, bool showError);
 
+  // ---- keystroke selection (engine/ClipperSelectionWnd.cpp) ---------------------------------
+  void StartSelection();
+  void EndSelection(bool rearm);
+  void ShowCurrent();
+  void Next();
+  void Previous();
+  void ToggleBrowse();
+  void ActivateCurrent();
+  // Also the tray menu's quick view, with its own point and flags.
+  void ShowClipPopup(uint32_t index, int x, int y, int flags);
+  std::string ClipCaption(uint32_t index) const;
+  std::string ClipText(uint32_t index) const;
+
   uint32_t Count() const { return Stack.Count(); }
   TMultyClip *Clip(uint32_t index) const { return Stack.Clip(index); }
 
@@ -75,7 +88,14 @@ class TClipperWnd : public TWindow {
   void OnDestroy();
   void WMChangeCBChain(TMessage &msg);
   void WMDrawClipboard(TMessage &msg);
-  void WMKeystroke(TMessage &msg);
+  void WMKeystroke(TMessage &msg);  // engine/ClipperSelectionWnd.cpp
+  void StartActivationTimer(uint32_t delayMs);
+  // Moves the selection to another item of the browsed list and shows it.
+  void MoveTo(uint32_t index);
+  // Puts the selected clip on the clipboard; false when there is none.
+  bool PutSelectedOnClipboard();
+  // The rest of ActivateSelected: the clip goes to the top and viewers hear of it.
+  void RaiseSelected();
   // Owner requests of the viewers.
   void WMGetClipsCount(TMessage &msg);
   void WMGetClipInfo(TMessage &msg);
@@ -98,8 +118,8 @@ class TClipperWnd : public TWindow {
   void StartCaptureTimer();
   void StartRestoreTimer();
   void KillTimers();
-  // Writes the selection pop-up's content again; the keyboard selection fills it in.
-  void RefreshSelection() {}
+  // Shows the selection pop-up again after the stack or the selected clip changed.
+  void RefreshSelection() { ShowCurrent(); }
 
   bool created_ = false;
 };
