@@ -216,6 +216,7 @@ LRESULT TestOwner::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       seekBrick_ = static_cast<uint32_t>(lParam);
       return 0;
     case WM_QL_GETBRICKDATA: {
+      if (brickDelayMs) Sleep(brickDelayMs);
       const TestBrick *b = brick(seekClip_, seekBrick_);
       const uint64_t offset = static_cast<uint32_t>(wParam), n = static_cast<uint32_t>(lParam);
       if (b && n > 0 && n <= BrickDataBufferSize && offset + n <= b->data.size())
@@ -260,10 +261,15 @@ LRESULT TestOwner::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       paused = wParam != 0;
       PostMsgToViewers(WM_QL_PAUSED, paused ? 1 : 0, 0);
       return 1;
-    case TestOwnerStallThenNotify:
+    case TestOwnerStallThenNotify: {
       Sleep(static_cast<DWORD>(wParam));
+      const DWORD start = GetTickCount();
       SendMsgToViewers(WM_QL_STACKCHANGED, 0, 0);
+      lastNotifyMs_ = GetTickCount() - start;
       return 1;
+    }
+    case TestOwnerLastNotifyMs:
+      return lastNotifyMs_;
     case TestOwnerStackChanged:
       SendMsgToViewers(WM_QL_STACKCHANGED, 0, 0);
       return 1;

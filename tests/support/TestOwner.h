@@ -49,6 +49,7 @@ inline constexpr UINT TestOwnerRequestCount = WM_APP + 46;  // sent: how often r
 // Posted: busy for wParam ms, then SendMsgToViewers(1330), so that requests queued meanwhile are
 // served while the viewers handle the notification.
 inline constexpr UINT TestOwnerStallThenNotify = WM_APP + 47;
+inline constexpr UINT TestOwnerLastNotifyMs = WM_APP + 48;  // sent: how long that notifying took
 inline constexpr ULONG_PTR TestOwnerCollect = 1;            // WM_COPYDATA: notify byte, then text
 inline constexpr char TestOwnerClass[] = "QLTestOwner";
 // Title of a helper's window once it is registered with Riverurov (owner active, viewer added).
@@ -70,6 +71,7 @@ class TestOwner {
   bool plainText = false;
   uint32_t profile = 0;
   DWORD saveDelayMs = 0;
+  DWORD brickDelayMs = 0;  // each 1238 takes this long
   std::string lastTargetPath;
   bool quitOnDestroy = false;  // a helper process ends with its window
   int RequestCount(UINT msg) const;
@@ -83,6 +85,7 @@ class TestOwner {
   uint32_t seekClip_ = 0;
   uint32_t seekBrick_ = 0;
   std::map<UINT, int> requests_;
+  DWORD lastNotifyMs_ = 0;
 };
 
 // A started helper process (owner or viewer) with a window of a known class.
@@ -114,7 +117,7 @@ class TestHelperProcess {
 
 class TestOwnerProcess : public TestHelperProcess {
  public:
-  // args: "--clips N --big BYTES --save-delay MS"
+  // args: "--clips N --big BYTES --save-delay MS --brick-delay MS"
   bool Start(const std::string &args = "", DWORD timeoutMs = 20000) {
     return TestHelperProcess::Start("RiverurovTestOwner.exe", args, TestOwnerClass, timeoutMs);
   }

@@ -148,6 +148,28 @@ TEST_F(NotificationTest, RequestsWaitingWhileTheirViewerFetchesInsideAHandlerSta
   EXPECT_EQ(local.brickReadsGood, 9);
 }
 
+TEST_F(NotificationTest, ViewerWaitingForABusyBufferStillAnswersTheOwner) {
+  // Another viewer holds the brick data buffer for a few seconds: eight slow chunks.
+  constexpr DWORD Big = 8 * 65536;
+  const std::string data = "--clips 5 --big " + std::to_string(Big);
+  TestOwnerProcess owner;
+  ASSERT_TRUE(owner.Start(data + " --brick-delay 400"));
+  TestViewerProcess reader;
+  ASSERT_TRUE(reader.Start(data));
+  TestViewer local;
+  ASSERT_EQ(reader.Ask(TestViewerStartBrickReads, 1, 1), 1);
+  ASSERT_TRUE(Eventually([&] { return owner.Ask(TestOwnerRequestCount, WM_QL_GETBRICKDATA) > 0; }));
+
+  // The owner notifies between the reader's chunks while this thread waits for the buffer.
+  ASSERT_TRUE(owner.Post(TestOwnerStallThenNotify, 0));
+  std::vector<uint8_t> got(Big);
+  EXPECT_TRUE(GetBrickData(1, 0, Big, got.data()));
+  EXPECT_TRUE(got == MakeTestClips(5, Big)[1].bricks[0].data);
+  EXPECT_EQ(local.Received(WM_QL_STACKCHANGED), 1);
+  EXPECT_LT(owner.Ask(TestOwnerLastNotifyMs), 1000);
+  EXPECT_TRUE(Eventually([&] { return reader.Ask(TestViewerBrickReadsGood) == 1; }));
+}
+
 TEST_F(NotificationTest, DeadAndHungViewersDoNotHoldUpTheOwner) {
   TestOwner owner(MakeTestClips(DefaultClips, 4096));
   owner.Activate();

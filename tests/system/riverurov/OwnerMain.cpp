@@ -1,5 +1,6 @@
 // RiverurovTestOwner.exe: a test owner in its own process.
-// Options: --clips N, --big BYTES (size of clip 1's picture brick), --save-delay MS.
+// Options: --clips N, --big BYTES (size of clip 1's picture brick), --save-delay MS,
+// --brick-delay MS (per brick data request).
 #include "tests/support/TestOwner.h"
 #include "tests/system/riverurov/HelperArgs.h"
 
@@ -7,6 +8,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   testsupport::TestOwner owner(testsupport::MakeTestClips(
       helperargs::Number("--clips ", 5), helperargs::Number("--big ", 4096)));
   owner.saveDelayMs = helperargs::Number("--save-delay ", 0);
+  owner.brickDelayMs = helperargs::Number("--brick-delay ", 0);
   owner.quitOnDestroy = true;
   owner.Activate();
   MSG msg;
