@@ -164,7 +164,11 @@ void TClipperWnd::ShowCurrent() {
     return;
   }
   const TSelectionPages *pages = SelectionPages();
-  if (!pages || SelectedPage >= pages->PageCount()) return;
+  if (!pages || SelectedPage >= pages->PageCount()) {
+    // Nothing to show: the clip still on the screen would not be what Insert pastes.
+    HidePopup();
+    return;
+  }
   const std::string caption = PageCaption(pages->Title(), SelectedPage, pages->PageCount());
   ShowSelectionPopup(x, y, nullptr, selection::PageText(pages->PageText(SelectedPage)),
                      caption.c_str(), "", flags);

@@ -84,7 +84,7 @@ void TClipperWnd::OnCreate() {
 
 void TClipperWnd::OnDestroy() {
   KillTimers();
-  ThreadTimers::Stop(ActivationTimer);
+  EndSelection(false);
   Deactivate();
   StopMonitoring();
   Finalize();
