@@ -127,13 +127,15 @@ TEST_F(ClipsEngineTest, DesignerRejectsTextAndSwitchingBackCapturesItAgain) {
 }
 
 TEST_F(ClipsEngineTest, TenMiBItemGivesAnOversizedClipWithoutData) {
-  Copy({{RegisterFormat("Quillory Spine Big"), std::string(10 << 20, 'z')}});
+  const UINT big = RegisterFormat("Quillory Spine Big");
+  Copy({{big, std::string(10 << 20, 'z')}});
   ASSERT_EQ(Count(), 1u);
   const TClipInfoRecord info = Info(0);
   EXPECT_EQ(info.Flags, 1u);
   EXPECT_EQ(info.BrickCount, 0u);
   EXPECT_EQ(info.TotalSize, 0u);
   EXPECT_EQ(AskOwner(clips, WM_QL_GETMEMORYUSED), 0);
+  EXPECT_EQ(AskOwner(clips, WM_QL_FINDBRICKFORMAT, 0, big), -1);
   EXPECT_EQ(CollectedTextThroughBridge(), "");
 }
 

@@ -152,6 +152,10 @@ TEST_F(SingleInstanceTest, LogoffDestroysTheWindowsButKeepsAutoStart) {
   ASSERT_TRUE(SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
                                   Patience, &answer));
   EXPECT_EQ(answer, TRUE);
+  // Another program refused to let the session end: nothing happens.
+  SendMessageTimeoutA(main, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, Patience, &answer);
+  EXPECT_EQ(AskOwner(clips, WM_QL_GETCLIPSCOUNT), 0);
+  EXPECT_TRUE(program->IsRunning());
   SendMessageTimeoutA(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, Patience, &answer);
   EXPECT_TRUE(WaitUntil([&] { return !program->IsRunning(); }, Patience));
   EXPECT_EQ(program->ExitCode(), 0u);
