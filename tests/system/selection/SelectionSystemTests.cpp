@@ -35,6 +35,7 @@ std::string WinPath(std::string host) {
 void Screenshot(const std::string &name) {
   const char *dir = std::getenv("QL_SHOT_DIR");
   if (!dir || !std::getenv("QL_SHOT_WATCH")) return;
+  WaitUntil([] { return false; }, 1000);  // the pop-up unrolls for a moment: let it finish
   const std::string base = WinPath(dir) + "\\selection-" + name;
   DeleteFileA((base + ".png").c_str());
   if (FILE *f = std::fopen((base + ".request").c_str(), "w")) std::fclose(f);
