@@ -19,7 +19,9 @@ TEST_F(RobustnessTest, HungOwnerFailsViewerCallsPromptly) {
   ASSERT_TRUE(owner.Start());
   std::vector<uint8_t> record(ClipInfoRecordSize);
   ASSERT_TRUE(GetClipInfo(0, record.data()));
-  ASSERT_TRUE(owner.Post(TestOwnerHang, 120000));
+  // Queued with the sent messages, so the owner hangs before it sees the next request
+  // (a posted message would wait behind it).
+  ASSERT_TRUE(SendNotifyMessageA(owner.Window(), TestOwnerHang, 120000, 0));
 
   std::fill(record.begin(), record.end(), 0xCC);
   const DWORD first = MillisecondsOf([&] { EXPECT_FALSE(GetClipInfo(0, record.data())); });
