@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/support/BenchReport.h"
+#include "bench/support/KeyLatency.h"
 #include "common/QLMessages.h"
 #include "tests/support/ClipboardHelpers.h"
 #include "tests/support/KeysMaster.h"
@@ -22,41 +23,13 @@ extern "C" __declspec(dllimport) bool BenchForwardStart(HWND master, UINT messag
 extern "C" __declspec(dllimport) void BenchForwardStop();
 
 using namespace testsupport;
+using bench::Median;
+using bench::MeasureKey;
 
 namespace {
 
-constexpr WORD kKey = VK_F6;
 constexpr int kRounds = 12;
 constexpr int kKeysPerRound = 20;
-
-double Frequency() {
-  LARGE_INTEGER f;
-  QueryPerformanceFrequency(&f);
-  return static_cast<double>(f.QuadPart);
-}
-
-bool MeasureKey(Typist &typist, std::vector<double> &samples) {
-  static const double frequency = Frequency();
-  typist.Clear();
-  LARGE_INTEGER start;
-  QueryPerformanceCounter(&start);
-  if (!KeyDown(kKey)) return false;
-  const DWORD begin = GetTickCount();
-  std::vector<TypistEvent> downs;
-  while ((downs = typist.Events(WM_KEYDOWN)).empty()) {
-    if (GetTickCount() - begin > 10000) return false;
-    Sleep(1);
-  }
-  samples.push_back(static_cast<double>(downs[0].qpc - start.QuadPart) * 1e6 / frequency);
-  if (!KeyUp(kKey)) return false;
-  return typist.WaitForMessage(WM_KEYUP, 1, 10000);
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 struct Setup {
   const char *name;

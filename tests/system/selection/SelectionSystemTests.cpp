@@ -96,17 +96,19 @@ class SelectionTest : public CleanRegistryTest {
     SetPropInt(nullptr, "QuickViewPlacement", s.placement);
     SetPropBool(nullptr, "SaveClipsStack", false);
     delayMs = s.delayMs;
-    if (texts.empty())
+    if (texts.empty()) {
       ASSERT_TRUE(EmptyTheClipboard());
-    else
+    } else {
       ASSERT_TRUE(SetClipboardText(texts.front()));
+    }
     program = std::make_unique<ProgramUnderTest>("selection");
     ASSERT_TRUE(program->Start());
     ASSERT_TRUE(WaitUntil([&] { return (clips = ClipsWindowOf(program->ProcessId())) != nullptr; }, Patience));
     MonitorBlockView block;
     ASSERT_TRUE(WaitUntil([&] { return block.Read().masterProcessId == program->ProcessId(); }, Patience));
-    if (!texts.empty())
+    if (!texts.empty()) {
       ASSERT_TRUE(WaitUntil([&] { return Count() == 1 && TopClipText() == texts.front(); }, Patience));
+    }
     for (std::size_t i = 1; i < texts.size(); ++i) ASSERT_NO_FATAL_FAILURE(CopyText(texts[i]));
     typist = std::make_unique<Typist>();
     ASSERT_TRUE(typist->Started());
