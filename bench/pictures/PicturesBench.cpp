@@ -11,6 +11,7 @@
 #include "app/props.h"
 #include "bench/support/BenchReport.h"
 #include "engine/imgmngr_preview.h"
+#include "tests/support/SampleImages.h"
 
 namespace {
 
@@ -33,24 +34,11 @@ TPair AlternateMedians(int runs, const std::function<void()> &floorFn,
 }
 
 std::vector<uint8_t> Dib24(int w, int h) {
-  const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
-  std::vector<uint8_t> d(sizeof(BITMAPINFOHEADER) + stride * h);
-  auto *bi = reinterpret_cast<BITMAPINFOHEADER *>(d.data());
-  *bi = {};
-  bi->biSize = sizeof *bi;
-  bi->biWidth = w;
-  bi->biHeight = h;
-  bi->biPlanes = 1;
-  bi->biBitCount = 24;
-  for (int y = 0; y < h; ++y) {
-    uint8_t *row = d.data() + sizeof *bi + stride * y;
-    for (int x = 0; x < w; ++x) {
-      row[x * 3] = uint8_t(x);
-      row[x * 3 + 1] = uint8_t(y);
-      row[x * 3 + 2] = uint8_t(x ^ y);
-    }
-  }
-  return d;
+  return testsupport::MakeDib24(w, h, [](int x, int y, uint8_t *bgr) {
+    bgr[0] = uint8_t(x);
+    bgr[1] = uint8_t(y);
+    bgr[2] = uint8_t(x ^ y);
+  });
 }
 
 void Pump() {

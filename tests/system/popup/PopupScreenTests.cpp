@@ -13,6 +13,8 @@
 #include "app/props.h"
 #include "engine/imgmngr_preview.h"
 #include "tests/support/ProgramRunner.h"
+#include "tests/support/SampleImages.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/Typist.h"
 
 using testsupport::WaitUntil;
@@ -50,51 +52,22 @@ COLORREF ScreenPixel(int x, int y) {
   return c;
 }
 
-std::string WinPath(std::string host) {
-  for (char &c : host)
-    if (c == '/') c = '\\';
-  return "Z:" + host;
-}
-
-// Asks the host watcher for a screenshot and waits for it, when one is watching.
-void Screenshot(const std::string &name) {
-  const char *dir = std::getenv("QL_SHOT_DIR");
-  if (!dir || !std::getenv("QL_SHOT_WATCH")) return;
-  const std::string base = WinPath(dir) + "\\popup-" + name;
-  DeleteFileA((base + ".png").c_str());
-  if (FILE *f = std::fopen((base + ".request").c_str(), "w")) std::fclose(f);
-  EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesA((base + ".png").c_str()) != INVALID_FILE_ATTRIBUTES; },
-                        20000))
-      << name;
-}
-
 // A picture brick with something to recognise: a gradient, a disc and a frame.
 std::vector<uint8_t> SampleDib(int w, int h) {
-  const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
-  std::vector<uint8_t> d(sizeof(BITMAPINFOHEADER) + stride * h);
-  auto *bi = reinterpret_cast<BITMAPINFOHEADER *>(d.data());
-  *bi = {};
-  bi->biSize = sizeof *bi;
-  bi->biWidth = w;
-  bi->biHeight = h;
-  bi->biPlanes = 1;
-  bi->biBitCount = 24;
-  for (int y = 0; y < h; ++y) {
-    uint8_t *row = d.data() + sizeof *bi + stride * y;
-    for (int x = 0; x < w; ++x) {
-      const int dx = x - w / 2, dy = y - h / 2;
-      const bool disc = dx * dx + dy * dy < (h / 3) * (h / 3);
-      const bool frame = x < 12 || y < 12 || x >= w - 12 || y >= h - 12;
-      uint8_t r = uint8_t(255 * x / w), g = uint8_t(80 + 120 * y / h), b = 200;
-      if (disc) r = 250, g = 200, b = 40;
-      if (frame) r = 40, g = 40, b = 90;
-      row[x * 3] = b;
-      row[x * 3 + 1] = g;
-      row[x * 3 + 2] = r;
-    }
-  }
-  return d;
+  return testsupport::MakeDib24(w, h, [w, h](int x, int y, uint8_t *bgr) {
+    const int dx = x - w / 2, dy = y - h / 2;
+    const bool disc = dx * dx + dy * dy < (h / 3) * (h / 3);
+    const bool frame = x < 12 || y < 12 || x >= w - 12 || y >= h - 12;
+    uint8_t r = uint8_t(255 * x / w), g = uint8_t(80 + 120 * y / h), b = 200;
+    if (disc) r = 250, g = 200, b = 40;
+    if (frame) r = 40, g = 40, b = 90;
+    bgr[0] = b;
+    bgr[1] = g;
+    bgr[2] = r;
+  });
 }
+
+void Screenshot(const std::string &name) { testsupport::RequestScreenshot("popup-" + name); }
 
 class PopupScreen : public ::testing::TestWithParam<int> {
  protected:

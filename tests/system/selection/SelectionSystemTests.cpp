@@ -13,6 +13,8 @@
 #include "tests/support/ClipboardHelpers.h"
 #include "tests/support/KeysMaster.h"
 #include "tests/support/ProgramRunner.h"
+#include "tests/support/SampleImages.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/RegistryRoot.h"
 #include "tests/support/SpineViewer.h"
 #include "tests/support/TestViewer.h"
@@ -25,46 +27,17 @@ namespace {
 constexpr DWORD Patience = 15000;
 constexpr char PopupClass[] = "TICanFly";
 
-std::string WinPath(std::string host) {
-  for (char &c : host)
-    if (c == '/') c = '\\';
-  return "Z:" + host;
-}
-
-// Asks a watcher on the host for a screenshot (tools: a loop that turns request files into PNGs).
-void Screenshot(const std::string &name) {
-  const char *dir = std::getenv("QL_SHOT_DIR");
-  if (!dir || !std::getenv("QL_SHOT_WATCH")) return;
-  WaitUntil([] { return false; }, 1000);  // the pop-up unrolls for a moment: let it finish
-  const std::string base = WinPath(dir) + "\\selection-" + name;
-  DeleteFileA((base + ".png").c_str());
-  if (FILE *f = std::fopen((base + ".request").c_str(), "w")) std::fclose(f);
-  EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesA((base + ".png").c_str()) != INVALID_FILE_ATTRIBUTES; },
-                        20000))
-      << name;
-}
+// The pop-up unrolls for a moment: let it finish.
+void Screenshot(const std::string &name) { RequestScreenshot("selection-" + name, 1000); }
 
 std::vector<uint8_t> PictureDib(int w, int h) {
-  const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
-  std::vector<uint8_t> d(sizeof(BITMAPINFOHEADER) + stride * h);
-  auto *bi = reinterpret_cast<BITMAPINFOHEADER *>(d.data());
-  *bi = {};
-  bi->biSize = sizeof *bi;
-  bi->biWidth = w;
-  bi->biHeight = h;
-  bi->biPlanes = 1;
-  bi->biBitCount = 24;
-  for (int y = 0; y < h; ++y) {
-    uint8_t *row = d.data() + sizeof *bi + stride * y;
-    for (int x = 0; x < w; ++x) {
-      const int dx = x - w / 2, dy = y - h / 2;
-      const bool disc = dx * dx + dy * dy < (h / 3) * (h / 3);
-      row[x * 3] = disc ? 40 : uint8_t(200);
-      row[x * 3 + 1] = disc ? 200 : uint8_t(80 + 120 * y / h);
-      row[x * 3 + 2] = disc ? 250 : uint8_t(255 * x / w);
-    }
-  }
-  return d;
+  return MakeDib24(w, h, [w, h](int x, int y, uint8_t *bgr) {
+    const int dx = x - w / 2, dy = y - h / 2;
+    const bool disc = dx * dx + dy * dy < (h / 3) * (h / 3);
+    bgr[0] = disc ? 40 : uint8_t(200);
+    bgr[1] = disc ? 200 : uint8_t(80 + 120 * y / h);
+    bgr[2] = disc ? 250 : uint8_t(255 * x / w);
+  });
 }
 
 struct Settings {

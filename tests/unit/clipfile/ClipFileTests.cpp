@@ -15,6 +15,7 @@
 #include "engine/ClipFileProgress.h"
 #include "engine/ClipperStack.h"
 #include "tests/support/ProgramRunner.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestPaths.h"
 #include "tests/unit/clipfile/ClipFileBytes.h"
 
@@ -299,18 +300,7 @@ TEST(ClipFileNames, StackFileNamesAndProgressTexts) {
   for (const Case &c : cases) EXPECT_EQ(ProgressText(c.done, c.total), c.text) << c.done;
 }
 
-// With QL_SHOT_WATCH set, a watcher on the host turns the request file into a PNG of the display.
-void Screenshot(const std::string &name) {
-  const char *dir = std::getenv("QL_SHOT_DIR");
-  if (!dir || !std::getenv("QL_SHOT_WATCH")) return;
-  std::string base = std::string("Z:") + dir + "/popup-" + name;
-  for (char &c : base)
-    if (c == '/') c = '\\';
-  DeleteFileA((base + ".png").c_str());
-  if (FILE *f = std::fopen((base + ".request").c_str(), "w")) std::fclose(f);
-  EXPECT_TRUE(testsupport::WaitUntil(
-      [&] { return GetFileAttributesA((base + ".png").c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000));
-}
+void Screenshot(const std::string &name) { testsupport::RequestScreenshot("popup-" + name); }
 
 TEST(StackProgressPopup, ShowsTheProgressWhereTheSelectionPopupGoesAndHides) {
   const int corners[] = {0, 2, 8, 4, 16, 0};

@@ -4,20 +4,12 @@
 #include <vector>
 
 #include "engine/imgmngr_clips.h"
+#include "tests/support/SampleImages.h"
 
 namespace {
 
 std::vector<uint8_t> Dib24(int w, int h) {
-  const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
-  std::vector<uint8_t> d(sizeof(BITMAPINFOHEADER) + stride * h, 0x60);
-  auto *bi = reinterpret_cast<BITMAPINFOHEADER *>(d.data());
-  *bi = {};
-  bi->biSize = sizeof *bi;
-  bi->biWidth = w;
-  bi->biHeight = h;
-  bi->biPlanes = 1;
-  bi->biBitCount = 24;
-  return d;
+  return testsupport::MakeDib24(w, h, [](int, int, uint8_t *bgr) { bgr[0] = bgr[1] = bgr[2] = 0x60; });
 }
 
 TEST(ClipPreview, BuiltFromTheClipsBitmapBrick) {
