@@ -6,14 +6,9 @@
 #include <cstdlib>
 
 #include "tests/support/ProgramRunner.h"
+#include "tests/support/TestPaths.h"
 
 namespace testsupport {
-
-std::string HostToWinePath(std::string host) {
-  for (char &c : host)
-    if (c == '/') c = '\\';
-  return "Z:" + host;
-}
 
 void RequestScreenshot(const std::string &name, DWORD settleMs) {
   const char *dir = std::getenv("QL_SHOT_DIR");

@@ -7,8 +7,6 @@
 
 namespace testsupport {
 
-// Windows path of a host path (Wine shows the host's root as Z:).
-std::string HostToWinePath(std::string host);
 // Asks for $QL_SHOT_DIR/<name>.png after settleMs and waits for it (a test failure when it does not
 // come). Does nothing unless QL_SHOT_WATCH says a watcher runs.
 void RequestScreenshot(const std::string &name, DWORD settleMs = 0);

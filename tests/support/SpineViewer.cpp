@@ -14,19 +14,12 @@ constexpr char ViewerClass[] = "QLSpineViewer";
 }
 
 SpineViewer::SpineViewer() {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = &SpineViewer::Proc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = ViewerClass;
-  RegisterClassA(&wc);  // fails harmlessly when already registered
-  hwnd_ = CreateWindowExA(0, ViewerClass, "spine viewer", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                          GetModuleHandleA(nullptr), this);
-  if (hwnd_) id_ = AddViewer(hwnd_);
+  if (CreateWnd(ViewerClass, "spine viewer", WS_POPUP, 0, 0, 0, 0, 0)) id_ = AddViewer(Handle());
 }
 
 SpineViewer::~SpineViewer() {
   if (id_) ReleaseViewer(id_);
-  if (hwnd_) DestroyWindow(hwnd_);
+  DestroyWnd();
 }
 
 int SpineViewer::Received(UINT msg) const {
@@ -39,18 +32,14 @@ WPARAM SpineViewer::LastWParam(UINT msg) const {
   return it == lastWParam_.end() ? 0 : it->second;
 }
 
-LRESULT CALLBACK SpineViewer::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto *self = static_cast<SpineViewer *>(reinterpret_cast<CREATESTRUCTA *>(lParam)->lpCreateParams);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+void SpineViewer::Dispatch(TMessage &msg) {
+  if (msg.Msg >= WM_QL_OWNERACTIVE && msg.Msg <= WM_QL_DRAGASFILES) {
+    ++received_[msg.Msg];
+    lastWParam_[msg.Msg] = msg.WParam;
+    msg.Result = 0;
+    return;
   }
-  auto *self = reinterpret_cast<SpineViewer *>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (self && msg >= WM_QL_OWNERACTIVE && msg <= WM_QL_DRAGASFILES) {
-    ++self->received_[msg];
-    self->lastWParam_[msg] = wParam;
-    return 0;
-  }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
+  DefaultHandler(msg);
 }
 
 HWND ClipsWindowOf(DWORD processId) { return FindProcessWindow(processId, SpineClipsWindowClass); }

@@ -8,12 +8,13 @@
 #include <string>
 
 #include "common/QLProtocol.h"
+#include "common/QLWindow.h"
 
 namespace testsupport {
 
 inline constexpr char SpineClipsWindowClass[] = "TClipperWnd";
 
-class SpineViewer {
+class SpineViewer : public TWindow {
  public:
   // Registers a window of this thread with Riverurov; notifications arrive while the thread
   // pumps messages (WaitUntil does).
@@ -22,14 +23,16 @@ class SpineViewer {
   SpineViewer(const SpineViewer &) = delete;
   SpineViewer &operator=(const SpineViewer &) = delete;
 
-  HWND Window() const { return hwnd_; }
+  HWND Window() const { return Handle(); }
   int Received(UINT msg) const;
   // wParam of the last notification of that number.
   WPARAM LastWParam(UINT msg) const;
 
  private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  HWND hwnd_ = nullptr;
+ protected:
+  void Dispatch(TMessage &msg) override;
+
+ private:
   DWORD id_ = 0;
   std::map<UINT, int> received_;
   std::map<UINT, WPARAM> lastWParam_;

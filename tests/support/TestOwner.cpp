@@ -110,25 +110,18 @@ bool FillPreviewRecord(const TestClip &clip, COLORREF background, uint8_t *recor
 }
 
 TestOwner::TestOwner(std::vector<TestClip> c) : clips(std::move(c)) {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = &TestOwner::Proc;
-  wc.hInstance = instance;
-  wc.lpszClassName = TestOwnerClass;
-  RegisterClassA(&wc);  // fails harmlessly when already registered
-  hwnd_ = CreateWindowExA(0, TestOwnerClass, "test owner", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                          nullptr, instance, this);
+  CreateWnd(TestOwnerClass, "test owner", WS_OVERLAPPED, 0, 0, 0, 10, 10);
 }
 
 TestOwner::~TestOwner() {
   Deactivate();
-  if (hwnd_) DestroyWindow(hwnd_);
+  DestroyWnd();
 }
 
 void TestOwner::Activate() {
   active_ = true;
-  ::Activate(hwnd_);
-  SetWindowTextA(hwnd_, TestHelperReadyTitle);
+  ::Activate(Handle());
+  SetWindowTextA(Handle(), TestHelperReadyTitle);
 }
 
 void TestOwner::Deactivate() {
@@ -142,17 +135,7 @@ int TestOwner::RequestCount(UINT msg) const {
   return it == requests_.end() ? 0 : it->second;
 }
 
-LRESULT CALLBACK TestOwner::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto *cs = reinterpret_cast<CREATESTRUCTA *>(lParam);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-  }
-  auto *self = reinterpret_cast<TestOwner *>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (self && msg != WM_NCCREATE) return self->Handle(msg, wParam, lParam);
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-LRESULT TestOwner::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT TestOwner::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg >= WM_QL_GETCLIPSCOUNT && msg <= WM_QL_LOADCLIP) ++requests_[msg];
   const uint32_t count = static_cast<uint32_t>(clips.size());
   const uint32_t index = static_cast<uint32_t>(wParam);
@@ -286,14 +269,13 @@ LRESULT TestOwner::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       return RequestCount(static_cast<UINT>(wParam));
     case WM_CLOSE:
       Deactivate();
-      DestroyWindow(hwnd_);
+      DestroyWnd();
       return 0;
     case WM_NCDESTROY:
-      hwnd_ = nullptr;
       if (quitOnDestroy) PostQuitMessage(0);
       return 0;
   }
-  return DefWindowProcA(hwnd_, msg, wParam, lParam);
+  return DefWindowProcA(Handle(), msg, wParam, lParam);
 }
 
 LRESULT TestOwner::HandleCopyData(const COPYDATASTRUCT &data) {

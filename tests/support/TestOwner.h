@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include "common/QLWindow.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -55,14 +57,14 @@ inline constexpr char TestOwnerClass[] = "QLTestOwner";
 // Title of a helper's window once it is registered with Riverurov (owner active, viewer added).
 inline constexpr char TestHelperReadyTitle[] = "ready";
 
-class TestOwner {
+class TestOwner : public TWindow {
  public:
   explicit TestOwner(std::vector<TestClip> clips);
   ~TestOwner();
   TestOwner(const TestOwner &) = delete;
   TestOwner &operator=(const TestOwner &) = delete;
 
-  HWND Window() const { return hwnd_; }
+  HWND Window() const { return Handle(); }
   void Activate();
   void Deactivate();
 
@@ -77,10 +79,12 @@ class TestOwner {
   int RequestCount(UINT msg) const;
 
  private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+ protected:
+  void Dispatch(TMessage &msg) override { msg.Result = OnMessage(msg.Msg, msg.WParam, msg.LParam); }
+
+ private:
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT HandleCopyData(const COPYDATASTRUCT &data);
-  HWND hwnd_ = nullptr;
   bool active_ = false;
   uint32_t seekClip_ = 0;
   uint32_t seekBrick_ = 0;

@@ -8,18 +8,15 @@
 
 namespace testsupport {
 
-namespace {
 // Wine shows the host's root as drive Z:.
-std::string FromHost(const char *hostPath) {
-  std::string path = std::string("Z:") + hostPath;
-  for (char &c : path)
+std::string HostToWinePath(std::string host) {
+  for (char &c : host)
     if (c == '/') c = '\\';
-  return path;
+  return "Z:" + host;
 }
-}  // namespace
 
-std::string DeliverablesDir() { return FromHost(QL_BIN_DIR_HOST); }
-std::string TestExecutablesDir() { return FromHost(QL_TEST_BIN_DIR_HOST); }
+std::string DeliverablesDir() { return HostToWinePath(QL_BIN_DIR_HOST); }
+std::string TestExecutablesDir() { return HostToWinePath(QL_TEST_BIN_DIR_HOST); }
 
 std::string MakeTempDir(const std::string &tag) {
   static std::atomic<int> counter{0};

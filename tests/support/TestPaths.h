@@ -4,6 +4,8 @@
 
 namespace testsupport {
 
+// Windows path of a host path.
+std::string HostToWinePath(std::string host);
 std::string DeliverablesDir();   // BUILD/bin
 std::string TestExecutablesDir();  // BUILD/tests
 // A fresh, empty folder under the prefix's temp folder; removed by RemoveTree.

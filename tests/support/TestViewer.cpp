@@ -9,35 +9,18 @@
 namespace testsupport {
 
 TestViewer::TestViewer(const TestViewerOptions &options) : options_(options) {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = &TestViewer::Proc;
-  wc.hInstance = instance;
-  wc.lpszClassName = TestViewerClass;
-  RegisterClassA(&wc);  // fails harmlessly when already registered
-  hwnd_ = CreateWindowExA(0, TestViewerClass, "test viewer", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                          nullptr, instance, this);
-  id_ = AddViewer(hwnd_);
-  if (id_) SetWindowTextA(hwnd_, TestHelperReadyTitle);
+  CreateWnd(TestViewerClass, "test viewer", WS_OVERLAPPED, 0, 0, 0, 10, 10);
+  id_ = AddViewer(Handle());
+  if (id_) SetWindowTextA(Handle(), TestHelperReadyTitle);
 }
 
 TestViewer::~TestViewer() {
-  if (hwnd_) DestroyWindow(hwnd_);
+  DestroyWnd();
 }
 
 int TestViewer::Received(UINT msg) const {
   auto it = received_.find(msg);
   return it == received_.end() ? 0 : it->second;
-}
-
-LRESULT CALLBACK TestViewer::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto *cs = reinterpret_cast<CREATESTRUCTA *>(lParam);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-  }
-  auto *self = reinterpret_cast<TestViewer *>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (self && msg != WM_NCCREATE) return self->Handle(msg, wParam, lParam);
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 void TestViewer::FetchClipInfos() {
@@ -67,7 +50,7 @@ void TestViewer::ReadBrickOnce() {
   ++(good ? brickReadsGood : brickReadsBad);
 }
 
-LRESULT TestViewer::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT TestViewer::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg >= WM_QL_OWNERACTIVE && msg <= WM_QL_DRAGASFILES) {
     ++received_[msg];
     log_.push_back(msg);
@@ -97,13 +80,13 @@ LRESULT TestViewer::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       readClip_ = static_cast<uint32_t>(wParam & 0xFFFF);
       readBrick_ = static_cast<uint32_t>(wParam >> 16);
       brickReadsLeft = static_cast<int>(lParam);
-      PostMessageA(hwnd_, TestViewerNextBrickRead, 0, 0);
+      PostMessageA(Handle(), TestViewerNextBrickRead, 0, 0);
       return 1;
     case TestViewerNextBrickRead:
       // One read per posted message, so the viewer keeps answering while it reads.
       if (brickReadsLeft > 0) {
         ReadBrickOnce();
-        if (--brickReadsLeft > 0) PostMessageA(hwnd_, TestViewerNextBrickRead, 0, 0);
+        if (--brickReadsLeft > 0) PostMessageA(Handle(), TestViewerNextBrickRead, 0, 0);
       }
       return 0;
     case TestViewerBrickReadsGood:
@@ -116,18 +99,17 @@ LRESULT TestViewer::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       Sleep(static_cast<DWORD>(wParam));
       return 0;
     case WM_CLOSE:
-      DestroyWindow(hwnd_);
+      DestroyWnd();
       return 0;
     case WM_DESTROY:
       ReleaseViewer(id_);
       id_ = 0;
       return 0;
     case WM_NCDESTROY:
-      hwnd_ = nullptr;
       if (quitOnDestroy) PostQuitMessage(0);
       return 0;
   }
-  return DefWindowProcA(hwnd_, msg, wParam, lParam);
+  return DefWindowProcA(Handle(), msg, wParam, lParam);
 }
 
 }  // namespace testsupport

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include "common/QLWindow.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -34,14 +36,14 @@ struct TestViewerOptions {
   uint32_t bigBrickBytes = 4096;
 };
 
-class TestViewer {
+class TestViewer : public TWindow {
  public:
   explicit TestViewer(const TestViewerOptions &options = {});
   ~TestViewer();
   TestViewer(const TestViewer &) = delete;
   TestViewer &operator=(const TestViewer &) = delete;
 
-  HWND Window() const { return hwnd_; }
+  HWND Window() const { return Handle(); }
   DWORD Id() const { return id_; }
   int Received(UINT msg) const;
   // Every notification in the order it came.
@@ -57,12 +59,14 @@ class TestViewer {
   bool quitOnDestroy = false;
 
  private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+ protected:
+  void Dispatch(TMessage &msg) override { msg.Result = OnMessage(msg.Msg, msg.WParam, msg.LParam); }
+
+ private:
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   void FetchClipInfos();
   void ReadBrickOnce();
   TestViewerOptions options_;
-  HWND hwnd_ = nullptr;
   DWORD id_ = 0;
   std::map<UINT, int> received_;
   std::vector<UINT> log_;

@@ -6,6 +6,7 @@
 
 #include "common/QLProtocol.h"
 #include "engine/imgmngr_preview.h"
+#include "tests/support/SampleImages.h"
 
 namespace {
 
@@ -13,25 +14,12 @@ using Bytes = std::vector<uint8_t>;
 
 // A bottom-up 24-bit bitmap brick filled with one colour (its bottom rows another, if given).
 Bytes SolidDib(int w, int h, COLORREF colour, COLORREF bottomRow = CLR_INVALID, int bottomRows = 1) {
-  const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
-  Bytes d(sizeof(BITMAPINFOHEADER) + stride * h, 0);
-  auto *bi = reinterpret_cast<BITMAPINFOHEADER *>(d.data());
-  bi->biSize = sizeof *bi;
-  bi->biWidth = w;
-  bi->biHeight = h;
-  bi->biPlanes = 1;
-  bi->biBitCount = 24;
-  bi->biCompression = BI_RGB;
-  for (int y = 0; y < h; ++y) {
+  return testsupport::MakeDib24(w, h, [=](int, int y, uint8_t *bgr) {
     const COLORREF c = (y < bottomRows && bottomRow != CLR_INVALID) ? bottomRow : colour;
-    uint8_t *row = d.data() + sizeof *bi + stride * y;
-    for (int x = 0; x < w; ++x) {
-      row[x * 3] = GetBValue(c);
-      row[x * 3 + 1] = GetGValue(c);
-      row[x * 3 + 2] = GetRValue(c);
-    }
-  }
-  return d;
+    bgr[0] = GetBValue(c);
+    bgr[1] = GetGValue(c);
+    bgr[2] = GetRValue(c);
+  });
 }
 
 // A metafile brick with one filled rectangle, recorded by GDI itself.
