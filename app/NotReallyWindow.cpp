@@ -64,6 +64,7 @@ void TNotReallyWindow::Dispatch(TMessage &msg) {
     case WM_QL_ONOFFPLAINTEXTMODE: WMOnOffPlainTextMode(msg); return;
     case WM_QL_OPENNOTESFILEFROMCMDLINE: WMOpenNotesFileFromCommandLine(msg); return;
     case WM_QL_LOADCLIPFILEFROMCMDLINE: WMLoadClipFileFromCommandLine(msg); return;
+    case WM_QL_BROWSECLIPBOARDVORN: WMBrowseClipboardVorn(msg); return;
     default: DefaultHandler(msg);
   }
 }
@@ -112,6 +113,11 @@ void TNotReallyWindow::WMOpenNotesFileFromCommandLine(TMessage &msg) {
 void TNotReallyWindow::WMLoadClipFileFromCommandLine(TMessage &msg) {
   const std::string path = GetPropString(QLEngineSubkey, "CLCommandData", "");
   if (!path.empty() && ClipperWnd) ClipperWnd->LoadClipFile(path, true, true);
+  msg.Result = 0;
+}
+
+void TNotReallyWindow::WMBrowseClipboardVorn(TMessage &msg) {
+  BrowseClipboardFolder();
   msg.Result = 0;
 }
 

@@ -23,6 +23,7 @@ class TNotReallyWindow : public TWindow {
   void WMOnOffPlainTextMode(TMessage &msg);
   void WMOpenNotesFileFromCommandLine(TMessage &msg);
   void WMLoadClipFileFromCommandLine(TMessage &msg);
+  void WMBrowseClipboardVorn(TMessage &msg);
   void WMQueryEndSession(TMessage &msg);
   void WMEndSession(TMessage &msg);
 };

@@ -10,6 +10,7 @@
 #include "app/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
+#include "common/registry.h"
 #include "engine/ClipperEngine.h"
 
 namespace quill {
@@ -67,14 +68,16 @@ bool ProcessCommandLine(const std::vector<std::string> &args) {
       continue;
     }
     if (sw == "-INITREG") {
-      SetPropBool(QLEngineSubkey, "Installed", true);
-      SetPropBool(QLEngineSubkey, "FirstUse", true);
-      RegisterShellIntegration();
+      // Silent, but an installer learns from the exit code whether everything was written.
+      bool ok = RegWriteBool(QLRootHKey, QLEngineKey, "Installed", true, true);
+      ok &= RegWriteBool(QLRootHKey, QLEngineKey, "FirstUse", true, true);
+      ok &= RegisterShellIntegration();
       RedrawWindow(GetDesktopWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+      HandOverExitCode = ok ? 0 : 1;
       return false;
     }
     if (sw == "-CLEARREG") {
-      ClearShellIntegration();
+      HandOverExitCode = ClearShellIntegration() ? 0 : 1;
       return false;
     }
     if (sw == "-BROWSE") {

@@ -73,7 +73,9 @@ void UnregisterRunningInstance() {
 
 void SetAutoStart(bool on) {
   if (on) {
-    RegWriteString(HKEY_LOCAL_MACHINE, QLRunKey, QLProgramName, true, ProgramPath().c_str());
+    // Quoted: with a blank in the path the logon would try the part before it as a program.
+    const std::string command = "\"" + ProgramPath() + "\"";
+    RegWriteString(HKEY_LOCAL_MACHINE, QLRunKey, QLProgramName, true, command.c_str());
     return;
   }
   HKEY key;

@@ -1,15 +1,71 @@
 #include "app/QuillShell.h"
 
-#include "app/Quill.h"
-#include "app/props.h"
-#include "common/QLCoreDefs.h"
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
-// The file types, command lines and the folder's junction join these with the shell
-// integration; the program folder is what the help file and the folder library need now.
-void RegisterShellIntegration() {
-  SetPropString(QLEngineSubkey, "MainBinDir", quill::MainBinDir.c_str());
+#include "app/Quill.h"
+#include "common/QLCoreDefs.h"
+#include "common/registry.h"
+#include "common/registry_shell.h"
+
+namespace {
+
+constexpr char FolderInfoTip[] =
+    "Allows manage (preview, select, save, restore etc.) many copied to clipboard items and "
+    "control clips processing at runtime";
+constexpr char OptionsVerbCaption[] = "Quillory Vorn options";
+
+std::string Quoted(const std::string &text) { return "\"" + text + "\""; }
+
+// Wine delivers these to the calling process only; Windows to every open file browser.
+void NotifyAssociationsChanged() { SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr); }
+
+const char *OtherPlace(const std::string &junction) {
+  return junction == JunctionDesktop ? JunctionMyComputer : JunctionDesktop;
 }
 
-void ClearShellIntegration() { SetPropBool(QLEngineSubkey, "Installed", false); }
+}  // namespace
 
-void BrowseClipboardFolder() {}
+bool RegisterShellIntegration() { return RegisterShellIntegrationFor(quill::ProgramPath()); }
+
+bool RegisterShellIntegrationFor(const std::string &programPath) {
+  const size_t cut = programPath.find_last_of('\\');
+  if (programPath.empty() || cut == std::string::npos) return false;
+  const std::string folder = programPath.substr(0, cut);
+  const std::string program = Quoted(programPath);
+
+  bool ok = RegWriteString(QLRootHKey, QLEngineKey, "MainBinDir", true, folder.c_str());
+  ok &= RegWriteString(QLRootHKey, QLCLCommandsKey, "Pause", true, (program + " -PAUSE").c_str());
+  ok &= RegWriteString(QLRootHKey, QLCLCommandsKey, "Options", true, (program + " -CONFIG").c_str());
+  ok &= RegWriteString(QLRootHKey, QLCLCommandsKey, "Unload", true, (program + " -UNLOAD").c_str());
+
+  bool wroteRecords = false, wroteClip = false;
+  ok &= RegisterFileType(ClipsLibExtension, ClipsLibProgId, "Quillory Custom Records", true, "0",
+                         (folder + "\\ClipsLib.ico").c_str(), (program + " -OPEN %1").c_str(),
+                         "open", &wroteRecords);
+  ok &= RegisterFileType(ClipExtension, ClipProgId, "Clipboard saved item", true, "0",
+                         (folder + "\\TheClip.ico").c_str(), (program + " -LOADCLIP %1").c_str(),
+                         "open", &wroteClip);
+  if (wroteRecords || wroteClip) NotifyAssociationsChanged();
+
+  const std::string classKey = std::string("CLSID\\") + QLFolderClsid;
+  ok &= RegisterNamespaceFolder(QLFolderClsid, FolderName, ReadJunctionPoint().c_str(),
+                                FolderInfoTip, FolderAttributes, programPath.c_str(),
+                                (folder + "\\QuillFolder.dll").c_str());
+  ok &= RegisterVerb(classKey.c_str(), "options", OptionsVerbCaption, (program + " -CONFIG").c_str());
+  return ok;
+}
+
+bool ClearShellIntegration() {
+  const std::string junction = ReadJunctionPoint();
+  // Both places are named by our class id: a junction left in the other place is ours too.
+  bool ok = RemoveNamespaceJunction(QLFolderClsid, OtherPlace(junction));
+  ok &= UnregisterNamespaceFolder(QLFolderClsid, junction.c_str());
+  ok &= UnregisterFileType(ClipsLibExtension, ClipsLibProgId);
+  ok &= UnregisterFileType(ClipExtension, ClipProgId);
+  ok &= RegWriteBool(QLRootHKey, QLEngineKey, "Installed", true, false);
+  NotifyAssociationsChanged();
+  NotifyJunctionPlaces();
+  return ok;
+}

@@ -1,7 +1,7 @@
 #include "app/props.h"
 
-
 #include "common/QLCoreDefs.h"
+#include "common/QLShellFolder.h"
 #include "common/registry.h"
 
 namespace defaults {
@@ -85,7 +85,7 @@ std::string GetPropString(const char *subkey, const char *name, const char *def)
 }
 
 void LoadProperties(bool apply) {
-  JunctionPoint = GetPropString(QLEngineSubkey, "JunctionPoint", "Desktop");
+  JunctionPoint = ReadJunctionPoint();
 
   ClipperActivationDelay = GetPropInt(nullptr, "ClipperActivationDelay", ClipperActivationDelay);
   ListenForCtrl = GetPropBool(nullptr, "ListenForCtrl", ListenForCtrl);
@@ -125,7 +125,8 @@ void SaveShowHoldShiftTip() {
 }
 
 void ApplyProperties() {
-  // Nothing applies the options yet: the tray icon and the shell junction hook in here.
+  // The tray icon is refreshed here once the tray exists.
+  SetJunctionPoint(JunctionPoint);
 }
 
 void ResetPropertiesToDefaults() {

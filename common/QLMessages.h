@@ -10,6 +10,7 @@ inline constexpr UINT WM_QL_ONOFFPAUSE = 1128;         // WMOnOffPause
 inline constexpr UINT WM_QL_ONOFFPLAINTEXTMODE = 1129;  // WMOnOffPlainTextMode
 inline constexpr UINT WM_QL_OPENNOTESFILEFROMCMDLINE = 1130;  // WMOpenNotesFileFromCommandLine
 inline constexpr UINT WM_QL_LOADCLIPFILEFROMCMDLINE = 1131;   // WMLoadClipFileFromCommandLine
+inline constexpr UINT WM_QL_BROWSECLIPBOARDVORN = 1132;       // WMBrowseClipboardVorn
 
 // Clips window TClipperWnd: keystrokes from QLKeysMon.
 inline constexpr UINT WM_QL_KEYSTROKE = 1224;  // WMKeystroke

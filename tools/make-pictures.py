@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the pop-up's pictures into res/ as 24-bit bitmaps (run from anywhere).
+"""Draws the pop-up's pictures into res/ as 24-bit bitmaps, and the program's and its file types'
+icons as .ico files with 16, 32 and 48 pixel images (run from anywhere).
 
 PreviewDecor_Top: black is transparent. MsgIcon_*: the bottom-left pixel's colour (magenta) is
 transparent. Edges are smoothed against the title band colour that the icons sit on, so that the
@@ -198,6 +199,114 @@ def decoration():
     return out
 
 
+def render_rgba(size, layers):
+    """Layers drawn in a 24-unit square scaled to size; partly covered pixels get partial alpha."""
+    scale = 24.0 / size
+    out = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            acc = [0.0, 0.0, 0.0]
+            covered = 0
+            for sy in range(SS):
+                for sx in range(SS):
+                    x = (px + (sx + 0.5) / SS) * scale
+                    y = (py + (sy + 0.5) / SS) * scale
+                    colour = None
+                    for inside, paint in layers:
+                        if inside(x, y):
+                            colour = paint(x, y)
+                    if colour is not None:
+                        covered += 1
+                        for i in range(3):
+                            acc[i] += colour[i]
+            if covered == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append(tuple(int(round(acc[i] / covered)) for i in range(3)) +
+                           (int(round(255 * covered / (SS * SS))),))
+        out.append(row)
+    return out
+
+
+def write_ico(path, layers, sizes=(16, 32, 48)):
+    images = []
+    for size in sizes:
+        pixels = render_rgba(size, layers)
+        xor = b""
+        for y in range(size - 1, -1, -1):
+            xor += b"".join(bytes((b, g, r, a)) for (r, g, b, a) in pixels[y])
+        mask_stride = (size + 31) // 32 * 4
+        mask = b""
+        for y in range(size - 1, -1, -1):
+            bits = bytearray(mask_stride)
+            for x in range(size):
+                if pixels[y][x][3] == 0:
+                    bits[x // 8] |= 0x80 >> (x % 8)
+            mask += bytes(bits)
+        header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(xor) + len(mask),
+                             0, 0, 0, 0)
+        images.append((size, header + xor + mask))
+    offset = 6 + 16 * len(images)
+    data = struct.pack("<HHH", 0, 1, len(images))
+    for size, blob in images:
+        data += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(blob), offset)
+        offset += len(blob)
+    with open(path, "wb") as f:
+        f.write(data + b"".join(blob for _, blob in images))
+
+
+def clipboard_layers(paper_top, paper_bottom):
+    return [
+        (round_rect(3, 2.5, 21, 23.5, 2), solid((92, 58, 32))),
+        (round_rect(4, 3.5, 20, 22.5, 1.4), vertical((206, 152, 100), (150, 100, 58), 3, 23)),
+        (rect(6, 6.5, 18, 21), vertical(paper_top, paper_bottom, 6, 21)),
+        (round_rect(8, 1, 16, 7, 1.5), solid((72, 80, 96))),
+        (round_rect(9, 2, 15, 6, 1), vertical((236, 240, 248), (150, 158, 176), 2, 6)),
+    ]
+
+
+def program_icon():
+    """A clipboard with a blue quill laid across it."""
+    layers = clipboard_layers((255, 255, 255), (226, 232, 246))
+    for i, y in enumerate((10, 13, 16)):
+        layers.append((rect(7.5, y, 16.5 - 3 * (i == 2), y + 1.3), solid((128, 136, 168))))
+    vane = lambda x, y: segment(9, 21.5, 21.5, 6, 2.6)(x, y) and (x - 9) > -0.2
+    layers += [
+        (vane, vertical((110, 170, 250), (20, 70, 180), 6, 22)),
+        (segment(7, 23, 21, 5.5, 0.55), solid((16, 36, 96))),
+        (segment(5.5, 23.5, 8.5, 20, 0.8), solid((40, 40, 48))),
+    ]
+    return layers
+
+
+def records_icon():
+    """Records: a small stack of ruled yellow note pages."""
+    edge = (150, 120, 40)
+    layers = []
+    for dx, dy in ((4, 0), (2, 2), (0, 4)):
+        layers.append((round_rect(2 + dx, 1.5 + dy, 18 + dx, 19.5 + dy, 1.2), solid(edge)))
+        layers.append((round_rect(3 + dx, 2.5 + dy, 17 + dx, 18.5 + dy, 0.8),
+                       vertical((255, 248, 190), (246, 222, 120), 2 + dy, 19 + dy)))
+    for y in (10, 13, 16, 19):
+        layers.append((rect(4.5, y, 15.5, y + 1.1), solid((200, 96, 64) if y == 10 else (120, 128, 176))))
+    layers.append((rect(5.5, 6.5, 6.6, 22), solid((230, 120, 120))))
+    return layers
+
+
+def clip_icon():
+    """A saved clip: a clipboard holding a picture and a line of text."""
+    layers = clipboard_layers((255, 255, 255), (232, 240, 232))
+    layers += [
+        (rect(7.5, 9, 16.5, 15.5), vertical((150, 200, 255), (200, 230, 255), 9, 15.5)),
+        (lambda x, y: rect(7.5, 9, 16.5, 15.5)(x, y) and y > 15.5 - (x - 7.5) * 0.6 - 1,
+         solid((60, 150, 70))),
+        (circle(14.3, 11, 1.2), solid((255, 210, 60))),
+        (rect(7.5, 17, 16.5, 18.2), solid((128, 136, 168))),
+    ]
+    return layers
+
+
 def main():
     os.makedirs(RES, exist_ok=True)
     pictures = {
@@ -209,6 +318,14 @@ def main():
     }
     for name, pixels in pictures.items():
         write_bmp(os.path.join(RES, name), pixels)
+        print(os.path.join("res", name))
+    icons = {
+        "Quillory.ico": program_icon(),
+        "ClipsLib.ico": records_icon(),
+        "TheClip.ico": clip_icon(),
+    }
+    for name, layers in icons.items():
+        write_ico(os.path.join(RES, name), layers)
         print(os.path.join("res", name))
 
 

@@ -39,7 +39,7 @@ ql_start_wineserver
 
 INSTALL_DIR="$WINEPREFIX/drive_c/Program Files/Quillory"
 mkdir -p "$INSTALL_DIR"
-cp -u "$QL_BUILD"/bin/*.exe "$QL_BUILD"/bin/*.dll "$INSTALL_DIR/"
+cp -u "$QL_BUILD"/bin/*.exe "$QL_BUILD"/bin/*.dll "$QL_BUILD"/bin/*.ico "$INSTALL_DIR/"
 shopt -s nullglob
 for extra in "$QL_BUILD"/bin/*.chm; do cp -u "$extra" "$INSTALL_DIR/"; done
 

@@ -97,7 +97,7 @@ RunResult RunAndWait(const std::string &exe, const std::string &args, DWORD time
 
 ProgramUnderTest::ProgramUnderTest(const std::string &tag) : dir_(MakeTempDir(tag)) {
   const std::string from = DeliverablesDir();
-  for (const char *pattern : {"\\*.exe", "\\*.dll", "\\*.chm"}) {
+  for (const char *pattern : {"\\*.exe", "\\*.dll", "\\*.chm", "\\*.ico"}) {
     WIN32_FIND_DATAA fd;
     HANDLE find = FindFirstFileA((from + pattern).c_str(), &fd);
     if (find == INVALID_HANDLE_VALUE) continue;

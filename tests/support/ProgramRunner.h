@@ -23,7 +23,7 @@ RunResult RunAndWait(const std::string &exe, const std::string &args, DWORD time
 
 class ProgramUnderTest {
  public:
-  // Copies the built deliverables (exe and dll files) into a fresh folder.
+  // Copies the built deliverables (exe, dll, help and icon files) into a fresh folder.
   explicit ProgramUnderTest(const std::string &tag = "app");
   ~ProgramUnderTest();
   ProgramUnderTest(const ProgramUnderTest &) = delete;

@@ -2,10 +2,27 @@
 
 #include <shlwapi.h>
 
+#include "common/QLCoreDefs.h"
+
 namespace testsupport {
 
 void ResetProgramRegistry() {
   SHDeleteKeyA(HKEY_LOCAL_MACHINE, ProgramRoot);
+  // Every start registers the program with the shell as well.
+  const std::string classKey = std::string("CLSID\\") + QLFolderClsid;
+  for (const char *key : {".QuillClipsLib", "QuillClipsLibFile", ".qlsi", "QuillClipboardStackItem",
+                          classKey.c_str()})
+    SHDeleteKeyA(HKEY_CLASSES_ROOT, key);
+  for (const char *place : {"Desktop", "MyComputer"})
+    SHDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\") +
+                                      place + "\\Namespace\\" + QLFolderClsid).c_str());
+  HKEY approved;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                    "Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved", 0,
+                    KEY_SET_VALUE, &approved) == ERROR_SUCCESS) {
+    RegDeleteValueA(approved, QLFolderClsid);
+    RegCloseKey(approved);
+  }
   HKEY run;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
                     KEY_SET_VALUE, &run) == ERROR_SUCCESS) {

@@ -10,7 +10,8 @@ namespace testsupport {
 
 inline constexpr char ProgramRoot[] = "Software\\Tallowmere team\\Quillory";
 
-// Removes the whole program root under HKLM and the auto-start value.
+// Removes the whole program root under HKLM, the auto-start value and the program's shell
+// registration (file types, the folder's class, both junctions, the approval).
 void ResetProgramRegistry();
 
 struct RawValue {

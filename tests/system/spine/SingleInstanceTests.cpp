@@ -27,7 +27,7 @@ TEST_F(SingleInstanceTest, RunningInstanceIsRegisteredWithMutexWindowAndAutoStar
             static_cast<uint32_t>(reinterpret_cast<INT_PTR>(program->MainWindow())));
   auto run = ReadRawValue(HKEY_LOCAL_MACHINE, RunKey, "Quillory");
   ASSERT_TRUE(run.has_value());
-  EXPECT_EQ(std::string(run->bytes.c_str()), program->ExePath());
+  EXPECT_EQ(std::string(run->bytes.c_str()), "\"" + program->ExePath() + "\"");
   EXPECT_TRUE(FindProcessWindow(program->ProcessId(), "TWhereIsYourSmile") != nullptr);
 }
 
