@@ -115,8 +115,9 @@ TEST_F(ShellRegistrationTest, FileTypeRegistrationRespectsOtherProgramsAndRewrit
        true, false, "quillclipboardstackitem"},
       {"empty default", [] { PlantText(".qlsi", ""); }, true, true, ""},
       {"flag clear", [] { PlantText(".qlsi", OtherProgId); PlantOtherViewer(); }, false, true, ""},
+      // Wine terminates a REG_SZ written without terminator itself; raw bytes keep it out.
       {"ProgID stored without its terminator",
-       [] { Plant(".qlsi", nullptr, REG_SZ, OtherProgId); PlantOtherViewer(); }, true, false, OtherProgId},
+       [] { Plant(".qlsi", nullptr, REG_NONE, OtherProgId); PlantOtherViewer(); }, true, false, OtherProgId},
       {"ProgID as REG_EXPAND_SZ",
        [] { Plant(".qlsi", nullptr, REG_EXPAND_SZ, std::string(OtherProgId) + '\0'); PlantOtherViewer(); },
        true, false, OtherProgId},
