@@ -342,7 +342,7 @@ void WriteTextClip(const std::string &path, const std::string &text) {
   ASSERT_TRUE(SaveClipFile(clip, path.c_str()));
 }
 
-TEST_F(WineShellTest, TheShellOpensClipsAndRecordsInTheRunningInstance) {
+TEST_F(WineShellTest, TheShellOpensAClipInTheRunningInstance) {
   ASSERT_TRUE(EmptyTheClipboard());
   ASSERT_TRUE(program_->Start());
   const std::string clip = work_ + "\\opened by the shell.qlsi";
@@ -354,17 +354,69 @@ TEST_F(WineShellTest, TheShellOpensClipsAndRecordsInTheRunningInstance) {
   DWORD_PTR count = 0;
   ASSERT_TRUE(SendMessageTimeoutA(clips, WM_QL_GETCLIPSCOUNT, 0, 0, SMTO_NORMAL, 10000, &count));
   EXPECT_EQ(count, 1u);
+}
 
+// This process poses as the running instance: the mutex, MainWnd and a window of the main
+// window's class that notes which commands arrive.
+class StandInInstance {
+ public:
+  StandInInstance() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TNotReallyWindow";
+    RegisterClassA(&wc);
+    window_ = CreateWindowA(wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+    mutex_ = CreateMutexA(nullptr, TRUE, QLRunningMutexName);
+    RegWriteInt(LM, QLEngineKey, "MainWnd", true, static_cast<int>(reinterpret_cast<INT_PTR>(window_)));
+    Received().clear();
+  }
+  ~StandInInstance() {
+    DestroyWindow(window_);
+    UnregisterClassA("TNotReallyWindow", GetModuleHandleA(nullptr));
+    if (mutex_) {
+      ReleaseMutex(mutex_);
+      CloseHandle(mutex_);
+    }
+  }
+  bool Ready() const { return window_ && mutex_; }
+  static std::vector<UINT> &Received() {
+    static std::vector<UINT> messages;
+    return messages;
+  }
+  bool Got(UINT message) {
+    return WaitUntil([&] {
+      for (UINT m : Received())
+        if (m == message) return true;
+      return false;
+    }, Patience);
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg >= WM_USER && msg < WM_USER + 200) Received().push_back(msg);
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+  HWND window_ = nullptr;
+  HANDLE mutex_ = nullptr;
+};
+
+TEST_F(WineShellTest, TheShellHandsARecordsFileToTheRunningInstance) {
+  ASSERT_EQ(Run("-INITREG").exitCode, 0u);
+  StandInInstance instance;
+  ASSERT_TRUE(instance.Ready());
   const std::string notes = work_ + "\\my notes.QuillClipsLib";
   std::ofstream(notes, std::ios::binary).flush();
   ASSERT_GT(reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", notes.c_str(), nullptr, nullptr, SW_SHOWNORMAL)), 32);
-  EXPECT_TRUE(WaitUntil([&] { return ReadText(LM, QLEngineKey, "CLCommandData") == notes; }, Patience))
-      << ReadText(LM, QLEngineKey, "CLCommandData");
-  EXPECT_TRUE(program_->IsRunning());
+  EXPECT_TRUE(instance.Got(WM_QL_OPENNOTESFILEFROMCMDLINE));
+  // The path has a blank and the command's %1 is unquoted: the program joins it again.
+  EXPECT_EQ(ReadText(LM, QLEngineKey, "CLCommandData"), notes);
 }
 
-TEST_F(WineShellTest, TheFoldersOptionsVerbStartsTheProgramWithConfig) {
+TEST_F(WineShellTest, TheFoldersOptionsVerbRunsTheProgramWithConfig) {
   ASSERT_EQ(Run("-INITREG").exitCode, 0u);
+  StandInInstance instance;
+  ASSERT_TRUE(instance.Ready());
   const std::string cls = FolderClassKey();
   SHELLEXECUTEINFOA info{};
   info.cbSize = sizeof info;
@@ -374,13 +426,11 @@ TEST_F(WineShellTest, TheFoldersOptionsVerbStartsTheProgramWithConfig) {
   info.lpFile = work_.c_str();
   info.nShow = SW_SHOWNORMAL;
   ASSERT_TRUE(ShellExecuteExA(&info)) << GetLastError();
-  ASSERT_NE(info.hProcess, nullptr);
-  const DWORD pid = GetProcessId(info.hProcess);
-  HWND main = nullptr;
-  EXPECT_TRUE(WaitUntil([&] { return (main = FindProcessWindow(pid, "TNotReallyWindow")) != nullptr; }, Patience));
-  if (main) PostMessageA(main, WM_QL_UNLOADAPP, 0, 0);
-  if (WaitForSingleObject(info.hProcess, Patience) != WAIT_OBJECT_0) TerminateProcess(info.hProcess, 1);
-  CloseHandle(info.hProcess);
+  EXPECT_TRUE(instance.Got(WM_QL_OPENOPTIONSDIALOG));
+  if (info.hProcess) {
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, Patience), WAIT_OBJECT_0) << "the handing process ends";
+    CloseHandle(info.hProcess);
+  }
 }
 
 // A recorder copied as "explorer.exe" beside the program: the shell finds it there first.
