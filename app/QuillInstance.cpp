@@ -73,9 +73,10 @@ void UnregisterRunningInstance() {
 
 void SetAutoStart(bool on) {
   if (on) {
+    const std::string path = ProgramPath();
+    if (path.empty()) return;  // a cut module path would start nothing at logon
     // Quoted: with a blank in the path the logon would try the part before it as a program.
-    const std::string command = "\"" + ProgramPath() + "\"";
-    RegWriteString(HKEY_LOCAL_MACHINE, QLRunKey, QLProgramName, true, command.c_str());
+    RegWriteString(HKEY_LOCAL_MACHINE, QLRunKey, QLProgramName, true, ("\"" + path + "\"").c_str());
     return;
   }
   HKEY key;
