@@ -47,13 +47,14 @@ bool RegisterShellIntegrationFor(const std::string &programPath) {
   ok &= RegisterFileType(ClipExtension, ClipProgId, "Clipboard saved item", true, "0",
                          (folder + "\\TheClip.ico").c_str(), (program + " -LOADCLIP %1").c_str(),
                          "open", &wroteClip);
-  if (wroteRecords || wroteClip) NotifyAssociationsChanged();
 
   const std::string classKey = std::string("CLSID\\") + QLFolderClsid;
   ok &= RegisterNamespaceFolder(QLFolderClsid, FolderName, ReadJunctionPoint().c_str(),
                                 FolderInfoTip, FolderAttributes, programPath.c_str(),
                                 (folder + "\\QuillFolder.dll").c_str());
   ok &= RegisterVerb(classKey.c_str(), "options", OptionsVerbCaption, (program + " -CONFIG").c_str());
+  // Last: the shell may look at everything as soon as it hears of the change.
+  if (wroteRecords || wroteClip) NotifyAssociationsChanged();
   return ok;
 }
 

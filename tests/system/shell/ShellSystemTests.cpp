@@ -79,6 +79,11 @@ class ShellProgramTest : public CleanRegistryTest {
     SHDeleteKeyA(CR, OtherProgId);
   }
   RunResult Run(const std::string &args) { return program_->RunSecondInstance(args); }
+  // The main window is found while it is still being created: wait for the last row it writes.
+  void StartAndWaitForRegistration() {
+    ASSERT_TRUE(program_->Start());
+    ASSERT_TRUE(WaitUntil([] { return KeyExists(CR, FolderClassKey() + "\\shell\\options\\command"); }, Patience));
+  }
   void ExpectOtherViewerKeepsTheClipType() {
     EXPECT_EQ(ReadText(CR, ".qlsi"), OtherProgId);
     EXPECT_EQ(ReadText(CR, std::string(OtherProgId) + "\\shell\\open\\command"), OtherCommand);
@@ -89,7 +94,7 @@ class ShellProgramTest : public CleanRegistryTest {
 };
 
 TEST_F(ShellProgramTest, AStartRegistersEveryRowWithTheProgramPathAndAQuotedAutoStart) {
-  ASSERT_TRUE(program_->Start());
+  StartAndWaitForRegistration();
   ExpectShellRegistration(program_->ExePath(), "Desktop");
   ExpectString(LM, RunKeyPath, "Quillory", "\"" + program_->ExePath() + "\"");
 }
@@ -140,7 +145,7 @@ TEST_F(ShellProgramTest, InitRegEndsWithOneWhenAWriteFailsAndStillWritesTheRest)
 TEST_F(ShellProgramTest, AnotherProgramsClipTypeSurvivesStartInitRegAndClearReg) {
   PlantText(".qlsi", OtherProgId);
   PlantText(std::string(OtherProgId) + "\\shell\\open\\command", OtherCommand);
-  ASSERT_TRUE(program_->Start());
+  StartAndWaitForRegistration();
   ExpectOtherViewerKeepsTheClipType();
   EXPECT_FALSE(KeyExists(CR, "QuillClipboardStackItem"));
   ASSERT_TRUE(program_->Stop());
@@ -156,13 +161,13 @@ TEST_F(ShellProgramTest, AStaleCommandAndAnUnknownJunctionAreMendedByTheNextStar
   PlantText(".qlsi", "QuillClipboardStackItem");
   PlantText("QuillClipboardStackItem\\shell\\open\\command", "\"C:\\Old place\\Quillory.exe\" -LOADCLIP %1");
   ASSERT_TRUE(RegWriteString(LM, QLEngineKey, "JunctionPoint", true, "Elsewhere"));
-  ASSERT_TRUE(program_->Start());
+  StartAndWaitForRegistration();
   ExpectShellRegistration(program_->ExePath(), "Desktop");
   EXPECT_FALSE(KeyExists(LM, std::string(ExplorerKeyPath) + "\\Elsewhere"));
 }
 
 TEST_F(ShellProgramTest, InitRegWhileAnInstanceRunsRegistersAndLeavesItAlone) {
-  ASSERT_TRUE(program_->Start());
+  StartAndWaitForRegistration();
   const HWND main = program_->MainWindow();
   ResetProgramRegistry();
   const RunResult init = Run("-INITREG");
