@@ -7,7 +7,11 @@ void TClipperWnd::CaptureNow() {
   ThreadTimers::Stop(CaptureTimer);
   // Our own writes are never captured.
   if (OwnWrite || GetClipboardOwner() == Handle()) return;
-  if (!ClipboardOpen()) return;
+  if (!ClipboardOpen()) {
+    // Someone else has it open (often the writer itself, or the system syncing it): try again.
+    if (CaptureRetriesLeft-- > 0) StartCaptureTimer();
+    return;
+  }
 
   if (CountClipboardFormats() == 0) {
     // Emptied by someone else: refill it with the top clip once the clipboard is closed.

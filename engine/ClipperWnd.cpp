@@ -15,6 +15,8 @@ namespace {
 
 constexpr UINT CaptureDelayMs = 100;
 constexpr UINT RestoreRetryMs = 50;
+// A copy is not lost to a program that keeps the clipboard open a moment longer: about 2 s of retries.
+constexpr int CaptureOpenRetries = 20;
 // The next viewer may live in a hung program; the chain must not hang us.
 constexpr UINT ChainForwardTimeoutMs = 2000;
 
@@ -136,8 +138,14 @@ void TClipperWnd::WMChangeCBChain(TMessage &msg) {
 }
 
 void TClipperWnd::WMDrawClipboard(TMessage &msg) {
+  // A restore still waiting was decided on older content; another program's newer copy wins
+  // (the capture decides again), or it would be wiped before being taken.
+  if (GetClipboardOwner() != Handle()) ThreadTimers::Stop(RestoreTimer);
   // Deferred and coalesced: a burst of changes within the delay gives one capture.
-  if (!clipper::Paused) StartCaptureTimer();
+  if (!clipper::Paused) {
+    CaptureRetriesLeft = CaptureOpenRetries;
+    StartCaptureTimer();
+  }
   ForwardToNextViewer(NextViewer, msg);
   msg.Result = 0;
 }

@@ -76,6 +76,8 @@ class TClipperWnd : public TWindow {
   bool OwnWrite = false;
   UINT_PTR RestoreTimer = 0;
   UINT_PTR CaptureTimer = 0;
+  // Tries left when another program holds the clipboard open as the capture runs.
+  int CaptureRetriesLeft = 0;
   uint32_t SeekClip = 0;
   uint32_t SeekBrick = 0;
   TClipsStack Stack;

@@ -78,6 +78,20 @@ TEST_F(ClipsEngineTest, CopyingABAKeepsAOnTopOnceAndCollectsItAgain) {
   EXPECT_EQ(CollectedTextThroughBridge(), "A\r\nB\r\nA\r\n");
 }
 
+TEST_F(ClipsEngineTest, AWriterHoldingTheClipboardOpenAfterItsChangeStillHasItsCopyTaken) {
+  const int before = viewer->Received(WM_QL_STACKCHANGED);
+  ASSERT_TRUE(SetClipboardText("held"));
+  // Reopened at once and kept well past the capture delay, as a slow program or the system's
+  // clipboard synchronisation may do.
+  ASSERT_TRUE(OpenClipboardRetry());
+  Sleep(600);
+  EXPECT_EQ(viewer->Received(WM_QL_STACKCHANGED), before);
+  CloseClipboard();
+  ASSERT_TRUE(WaitUntil([&] { return viewer->Received(WM_QL_STACKCHANGED) > before; }, Patience));
+  ASSERT_EQ(Count(), 1u);
+  EXPECT_STREQ(Info(0).Text, "held");
+}
+
 TEST_F(ClipsEngineTest, DifferentTextsWithTheSameChecksumAreBothKeptAndCollected) {
   CopyText("ABCD1234");
   CopyText("1234ABCD");

@@ -133,6 +133,19 @@ TEST_F(ClipperWndTest, PausedEngineCapturesNothingAndResumeCapturesTheLiveClipbo
   EXPECT_EQ(wnd.Clip(0)->Text, "during");
 }
 
+TEST_F(ClipperWndTest, ACopyLandingWhileTheRefillOfAnEmptiedClipboardWaitsIsKept) {
+  Copy("old");
+  ASSERT_TRUE(EmptyTheClipboard());
+  // The capture finds the clipboard empty and schedules the refill with the top clip ...
+  wnd.CaptureNow();
+  // ... but another program copies before the refill runs: its copy must win.
+  ASSERT_TRUE(SetClipboardText("new"));
+  ASSERT_TRUE(WaitUntil([&] { return wnd.Count() == 2; }, Wait));
+  EXPECT_EQ(wnd.Clip(0)->Text, "new");
+  WaitUntil([&] { return GetClipboardText() != "new"; }, 400);
+  EXPECT_EQ(GetClipboardText(), "new");
+}
+
 TEST_F(ClipperWndTest, ActivatingAnOlderClipMovesItToTheTopWithoutACapture) {
   Copy("a");
   Copy("b");
