@@ -1,12 +1,39 @@
 #include "common/QLWindow.h"
 
 #include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+// Class names this module registered, so that a library can take them back before it goes.
+std::set<std::string> &RegisteredClasses() {
+  static std::set<std::string> names;
+  return names;
+}
+
+}  // namespace
 
 TWindow::~TWindow() { DestroyWnd(); }
 
+HINSTANCE TWindow::ModuleInstance() {
+  // The module holding this code: in a library that is the library, not the host process.
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCSTR>(&TWindow::WindowProc), &module))
+    return GetModuleHandleA(nullptr);
+  return module;
+}
+
+void TWindow::UnregisterClasses(HINSTANCE instance) {
+  for (const std::string &name : RegisteredClasses()) UnregisterClassA(name.c_str(), instance);
+  RegisteredClasses().clear();
+}
+
 bool TWindow::CreateWnd(const char *className, const char *caption, DWORD style, DWORD exStyle,
                         int x, int y, int w, int h, HWND parent, HMENU menu, UINT classStyle) {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
+  HINSTANCE instance = ModuleInstance();
   WNDCLASSEXA existing{};
   existing.cbSize = sizeof existing;
   if (!GetClassInfoExA(instance, className, &existing)) {
@@ -18,6 +45,7 @@ bool TWindow::CreateWnd(const char *className, const char *caption, DWORD style,
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.lpszClassName = className;
     if (!RegisterClassExA(&wc)) return false;
+    RegisteredClasses().insert(className);
   }
   return CreateWindowExA(exStyle, className, caption, style, x, y, w, h, parent, menu, instance,
                          this) != nullptr;

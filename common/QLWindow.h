@@ -26,6 +26,11 @@ class TWindow {
                  UINT classStyle = 0);
   void DestroyWnd();
 
+  // The module the classes are registered under (a library's own, not its host's).
+  static HINSTANCE ModuleInstance();
+  // Unregisters every class CreateWnd registered; a library calls it before it is unloaded.
+  static void UnregisterClasses(HINSTANCE instance);
+
  protected:
   // Handles a message: set msg.Result and return, or call DefaultHandler(msg).
   virtual void Dispatch(TMessage &msg);

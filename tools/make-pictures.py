@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the pop-up's pictures into res/ as 24-bit bitmaps, and the program's and its file types'
-icons as .ico files with 16, 32 and 48 pixel images (run from anywhere).
+icons as .ico files with 16, 32 and 48 pixel images, and the folder library's five board icons into
+folder/res/ with 16 and 32 pixel images (run from anywhere).
 
 PreviewDecor_Top: black is transparent. MsgIcon_*: the bottom-left pixel's colour (magenta) is
 transparent. Edges are smoothed against the title band colour that the icons sit on, so that the
@@ -307,7 +308,84 @@ def clip_icon():
     return layers
 
 
+def on_grid32(layers):
+    """The board icons are drawn on a 32-unit grid."""
+    k = 32.0 / 24.0
+    return [(lambda x, y, f=inside: f(x * k, y * k), lambda x, y, p=paint: p(x * k, y * k))
+            for inside, paint in layers]
+
+
+def sheet(x0, y0, x1, y1, paper, rim):
+    return [(rect(x0, y0, x1, y1), solid(rim)), (rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1), solid(paper))]
+
+
+def text_lines(x0, x1, ys, ink):
+    return [(rect(x0, y, x1 - (i % 2) * 3, y + 1.6), solid(ink)) for i, y in enumerate(ys)]
+
+
+def board_work():
+    """A stack of clips: three sheets offset, the top one with lines."""
+    rim = (40, 56, 96)
+    layers = sheet(10, 3, 28, 21, (200, 212, 240), rim)
+    layers += sheet(7, 7, 25, 25, (220, 228, 248), rim)
+    layers += sheet(4, 11, 22, 29, (255, 255, 255), rim)
+    layers += text_lines(7, 19, [15, 19, 23], (64, 96, 176))
+    return layers
+
+
+def board_picks():
+    """Two sheets with a tick: chosen clips."""
+    layers = sheet(4, 6, 22, 28, (255, 255, 240), (96, 80, 32))
+    layers += text_lines(7, 19, [10, 14, 18], (160, 128, 48))
+    layers += [(segment(15, 21, 19, 26, 2.2), solid((24, 144, 48))),
+               (segment(19, 26, 28, 12, 2.2), solid((24, 144, 48)))]
+    return layers
+
+
+def board_pop():
+    """A clipboard: brown board, metal clip, paper with lines."""
+    layers = [(round_rect(5, 4, 27, 30, 2.5), vertical((176, 120, 64), (120, 72, 32), 4, 30))]
+    layers += sheet(8, 8, 24, 27, (255, 255, 255), (150, 150, 150))
+    layers += [(round_rect(11, 2, 21, 8, 1.5), solid((96, 96, 112))),
+               (round_rect(12.5, 3.5, 19.5, 6.5, 1), solid((200, 200, 216)))]
+    layers += text_lines(10.5, 21.5, [12, 16, 20, 23.5], (48, 80, 160))
+    return layers
+
+
+def board_archive():
+    """A storage box with a lid."""
+    layers = [(rect(4, 12, 28, 29), vertical((216, 184, 120), (168, 128, 72), 12, 29)),
+              (rect(3, 7, 29, 13), solid((144, 104, 56))),
+              (rect(12, 16, 20, 19), solid((96, 64, 32)))]
+    return layers
+
+
+def board_textstuff():
+    """A page of text with a pen."""
+    layers = sheet(5, 3, 24, 29, (255, 255, 255), (80, 80, 96))
+    layers += text_lines(8, 21, [7, 11, 15, 19, 23], (32, 32, 32))
+    layers += [(segment(27, 9, 17, 25, 2.4), solid((208, 64, 40))),
+               (segment(17.6, 24, 15.5, 27.5, 1.2), solid((40, 40, 40)))]
+    return layers
+
+
+def board_icons():
+    folder_res = os.path.join(HERE, "..", "folder", "res")
+    os.makedirs(folder_res, exist_ok=True)
+    icons = {
+        "ICON000_WORK.ico": board_work(),
+        "ICON001_PICKS.ico": board_picks(),
+        "ICON002_POP.ico": board_pop(),
+        "ICON003_ARCHIVE.ico": board_archive(),
+        "ICON004_TEXTSTUFF.ico": board_textstuff(),
+    }
+    for name, layers in icons.items():
+        write_ico(os.path.join(folder_res, name), on_grid32(layers), sizes=(16, 32))
+        print(os.path.join("folder", "res", name))
+
+
 def main():
+    board_icons()
     os.makedirs(RES, exist_ok=True)
     pictures = {
         "PreviewDecor_Top.bmp": decoration(),
