@@ -1,6 +1,6 @@
 // QLKeysMon: system-wide keyboard and mouse hooks that forward input to one master window.
 // The system loads this library into every process that receives input, so the hook path stays
-// small: no allocation, no C++ runtime, only reads of the shared block and one sent message.
+// small: no allocation, no C++ runtime, only reads of the shared block and one message per event.
 #include "common/mkbmonitor.h"
 #include "keysmon/QLKeysMonBlock.h"
 
@@ -43,17 +43,126 @@ H FromBits(std::uint32_t bits) {
   return reinterpret_cast<H>(static_cast<std::uintptr_t>(bits));
 }
 
+// Every notification is handed to the master with SendMessageCallback and the hooked thread waits
+// for the answer up to the bound. Unlike a send with a time-out, a notification that the master has
+// not taken yet is never withdrawn when the wait ends: a master that wakes late still sees every
+// key, once and in order.
+//
+// A master that let one answer come too late is most likely frozen (suspended, paging, stuck in a
+// long wait), and would make every following key wait the whole bound too. Until it answers again,
+// this process passes input at once and only queues the notifications. The state is this copy's
+// own (the shared block stays as it is) and names the master and hooks it is about, so another
+// master, a restart of the hooks or the master's end brings back the usual wait.
+
+// One wait for an answer, on the waiting thread's stack; the thread's innermost wait is in its TLS
+// slot, and a wait that began while another was under way (a message handled during the wait
+// took input) links to that one.
+struct PendingAnswer {
+  std::uint32_t cookie;
+  bool answered;
+  LRESULT result;
+  PendingAnswer *outer;
+};
+DWORD g_waitSlot = TLS_OUT_OF_INDEXES;
+
+std::uint32_t g_cookies = 0;  // numbers every notification of this process; never 0
+
+struct Silence {
+  std::uint32_t window;
+  std::uint32_t processId;
+  std::uint32_t message;
+  std::uint32_t keyboardHook;
+};
+Silence g_silence{};
+// The notification whose answer came too late while the master is silent; 0 while it answers.
+std::uint32_t g_silentSince = 0;
+
+std::uint32_t NextCookie() {
+  std::uint32_t cookie = __atomic_add_fetch(&g_cookies, 1, __ATOMIC_RELAXED);
+  if (cookie == 0) cookie = __atomic_add_fetch(&g_cookies, 1, __ATOMIC_RELAXED);
+  return cookie;
+}
+
+void EndSilence(std::uint32_t since) {
+  __atomic_compare_exchange_n(&g_silentSince, &since, 0, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+}
+
+// Runs in the thread that sent the notification once the master has handled it.
+VOID CALLBACK MasterAnswered(HWND, UINT, ULONG_PTR data, LRESULT result) {
+  const std::uint32_t cookie = static_cast<std::uint32_t>(data);
+  if (g_waitSlot != TLS_OUT_OF_INDEXES) {
+    for (auto *wait = static_cast<PendingAnswer *>(TlsGetValue(g_waitSlot)); wait; wait = wait->outer) {
+      if (wait->cookie != cookie) continue;
+      wait->result = result;
+      wait->answered = true;
+      break;
+    }
+  }
+  // The master handles this process's notifications in the order they were sent: an answer to the
+  // one that came too late, or to any later one, says it is awake again.
+  const std::uint32_t since = __atomic_load_n(&g_silentSince, __ATOMIC_ACQUIRE);
+  if (since != 0 && static_cast<std::int32_t>(cookie - since) >= 0) EndSilence(since);
+}
+
+void BeginSilence(HWND master, UINT message, std::uint32_t since) {
+  static bool pinned = false;
+  if (!pinned) {
+    // Answers come back to MasterAnswered in this process, possibly after the hooks are gone: the
+    // library must stay loaded for them.
+    HMODULE self = nullptr;
+    pinned = GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                                reinterpret_cast<LPCSTR>(&MasterAnswered), &self) != FALSE;
+  }
+  g_silence = Silence{HandleBits(master), Load(kMasterProcessId), message, Load(kKeyboardHook)};
+  __atomic_store_n(&g_silentSince, since, __ATOMIC_RELEASE);
+}
+
+// True while the master is silent and the state is still about this master and these hooks.
+bool StillSilent(HWND master, UINT message) {
+  const std::uint32_t since = __atomic_load_n(&g_silentSince, __ATOMIC_ACQUIRE);
+  if (since == 0) return false;
+  const Silence s = g_silence;
+  const bool same = s.window == HandleBits(master) && s.message == message &&
+                    s.processId == Load(kMasterProcessId) && s.keyboardHook == Load(kKeyboardHook);
+  // In the master's own thread the master is plainly awake.
+  const bool masterThread = s.processId == GetCurrentProcessId() &&
+                            GetWindowThreadProcessId(master, nullptr) == GetCurrentThreadId();
+  if (same && !masterThread) return true;
+  EndSilence(since);
+  return false;
+}
+
 // Asks the master about one input event. A hung or slow master must never freeze the input of
-// the whole desktop, so the wait is bounded; on a time-out the answer counts as 0.
+// the whole desktop, so the wait is bounded; an answer that comes too late counts as 0.
 bool MasterSaysSwallow(WPARAM wParam, LPARAM lParam) {
   const HWND master = FromBits<HWND>(Load(kMasterWindow));
   if (!master) return false;
   const UINT message = Load(kCallbackMessage);
-  DWORD_PTR answer = 0;
-  if (!SendMessageTimeoutA(master, message, wParam, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                           keysmon::kMasterTimeoutMs, &answer))
+  PendingAnswer wait{NextCookie(), false, 0, nullptr};
+  if (StillSilent(master, message)) {
+    SendMessageCallbackA(master, message, wParam, lParam, MasterAnswered, wait.cookie);
     return false;
-  return answer == 1;
+  }
+  if (g_waitSlot == TLS_OUT_OF_INDEXES) return false;
+  wait.outer = static_cast<PendingAnswer *>(TlsGetValue(g_waitSlot));
+  TlsSetValue(g_waitSlot, &wait);
+  // A window of this thread is called at once, and so is the callback.
+  if (SendMessageCallbackA(master, message, wParam, lParam, MasterAnswered, wait.cookie)) {
+    const DWORD start = GetTickCount();
+    for (DWORD elapsed = 0; !wait.answered && elapsed < keysmon::kMasterTimeoutMs;
+         elapsed = GetTickCount() - start) {
+      // MWMO_INPUTAVAILABLE: an answer that came before the wait began must not be slept through.
+      MsgWaitForMultipleObjectsEx(0, nullptr, keysmon::kMasterTimeoutMs - elapsed, QS_SENDMESSAGE,
+                                  MWMO_INPUTAVAILABLE);
+      // Runs the callback, and whatever other threads send to this one meanwhile, as a send would.
+      MSG msg;
+      PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    // The notification stays with the master; its late answer ends the silence.
+    if (!wait.answered) BeginSilence(master, message, wait.cookie);
+  }
+  TlsSetValue(g_waitSlot, wait.outer);
+  return wait.answered && wait.result == 1;
 }
 
 // Only HC_ACTION is the keystroke being taken from the queue. HC_NOREMOVE comes from a peek that
@@ -189,9 +298,11 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     g_module = instance;
     DisableThreadLibraryCalls(instance);
+    g_waitSlot = TlsAlloc();
     OpenBlock();
   } else if (reason == DLL_PROCESS_DETACH) {
     CloseBlock();
+    if (g_waitSlot != TLS_OUT_OF_INDEXES) TlsFree(g_waitSlot);
   }
   return TRUE;
 }
