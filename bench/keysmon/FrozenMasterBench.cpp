@@ -1,7 +1,9 @@
 // Twenty keys (press and release) typed into another process while the master of QLKeysMon is
 // frozen (every thread of its process suspended), against the same twenty keys with no hook at
 // all, measured in turns in one run: from the first SendInput to the application's last WM_KEYUP.
-// A frozen master may cost one bounded wait, not one per key.
+// A frozen master may cost one bounded wait, not one per key. For reference, the same keys also go
+// through a keyboard hook that does nothing (BenchForwardHook.dll without a master): what any hook
+// costs the application, whatever it does.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +17,9 @@
 #include "tests/support/FrozenProcess.h"
 #include "tests/support/KeysMaster.h"
 #include "tests/support/Typist.h"
+
+extern "C" __declspec(dllimport) bool BenchForwardStart(HWND master, UINT message);
+extern "C" __declspec(dllimport) void BenchForwardStop();
 
 using namespace testsupport;
 using bench::Median;
@@ -66,14 +71,23 @@ int main() {
     return 1;
   }
 
-  std::vector<double> none, frozen;
-  // A first round of each is not counted: it loads the hook library into the application.
+  enum Setup { kNoHook, kEmptyHook, kFrozen, kSetups };
+  const char *const names[kSetups] = {"no hook", "empty hook", "frozen master"};
+  std::vector<double> samples[kSetups];
+  // A first round of each is not counted: it loads the hook libraries into the application.
   for (int round = 0; round <= kRounds; ++round) {
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool withMaster = (turn + round) % 2 == 1;
+    for (int turn = 0; turn < kSetups; ++turn) {
+      const Setup setup = static_cast<Setup>((turn + round) % kSetups);
       double us = 0;
-      if (!withMaster) {
+      if (setup == kNoHook) {
         us = TypeTwenty(typist);
+      } else if (setup == kEmptyHook) {
+        if (!BenchForwardStart(nullptr, 0)) {
+          std::printf("could not install the empty hook\n");
+          return 1;
+        }
+        us = TypeTwenty(typist);
+        BenchForwardStop();
       } else {
         KeysMasterProcess master;
         if (!master.Start() || !Settle(typist)) {
@@ -91,21 +105,26 @@ int main() {
         Forget();
       }
       if (us < 0) {
-        std::printf("the keys did not arrive (%s)\n", withMaster ? "frozen master" : "no hook");
+        std::printf("the keys did not arrive (%s)\n", names[setup]);
         return 1;
       }
-      if (round > 0) (withMaster ? frozen : none).push_back(us);
+      if (round > 0) samples[setup].push_back(us);
     }
   }
 
-  const double floor = Median(none);
-  const double figure = Median(frozen);
+  const double floor = Median(samples[kNoHook]);
+  const double empty = Median(samples[kEmptyHook]);
+  const double figure = Median(samples[kFrozen]);
   const double bound = keysmon::kMasterTimeoutMs * 1000.0;
+  const auto us = [](double v) { return std::to_string(static_cast<int>(v + 0.5)) + " us"; };
   bench::Note("20 keys down and up into another process, first SendInput -> last WM_KEYUP, medians of " +
-              std::to_string(frozen.size()) + " runs; without any hook " +
-              std::to_string(static_cast<int>(floor + 0.5)) + " us, with the master frozen " +
-              std::to_string(static_cast<int>(figure + 0.5)) + " us; allowed: one bound (" +
-              std::to_string(keysmon::kMasterTimeoutMs) + " ms) + 1.2 x without any hook");
+              std::to_string(samples[kFrozen].size()) + " runs: no hook " + us(floor) + ", empty hook " +
+              us(empty) + ", master frozen " + us(figure) + "; allowed: one bound (" +
+              std::to_string(keysmon::kMasterTimeoutMs) + " ms) + 1.2 x no hook = " +
+              us(bound + 1.2 * floor) + "; one bound + the empty hook = " + us(bound + empty));
   bench::Report("keysmon: 20 keys with the master frozen", figure, floor, (bound + 1.2 * floor) / floor);
+  // Any keyboard hook at all makes each key cost more; beyond that, a frozen master costs one bound.
+  bench::Report("keysmon: 20 keys with the master frozen, against the empty hook", figure, empty,
+                (bound + 1.2 * empty) / empty);
   return bench::ExitCode();
 }
