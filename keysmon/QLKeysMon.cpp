@@ -64,6 +64,8 @@ struct PendingAnswer {
   PendingAnswer *outer;
 };
 DWORD g_waitSlot = TLS_OUT_OF_INDEXES;
+// A wait that lasts longer than this asks whether the system counts the master as hung.
+constexpr DWORD kFirstSliceMs = keysmon::kMasterTimeoutMs / 10;
 
 std::uint32_t g_cookies = 0;  // numbers every notification of this process; never 0
 
@@ -149,14 +151,17 @@ bool MasterSaysSwallow(WPARAM wParam, LPARAM lParam) {
   // A window of this thread is called at once, and so is the callback.
   if (SendMessageCallbackA(master, message, wParam, lParam, MasterAnswered, wait.cookie)) {
     const DWORD start = GetTickCount();
-    for (DWORD elapsed = 0; !wait.answered && elapsed < keysmon::kMasterTimeoutMs;
+    bool hung = false;
+    for (DWORD elapsed = 0; !wait.answered && !hung && elapsed < keysmon::kMasterTimeoutMs;
          elapsed = GetTickCount() - start) {
       // MWMO_INPUTAVAILABLE: an answer that came before the wait began must not be slept through.
-      MsgWaitForMultipleObjectsEx(0, nullptr, keysmon::kMasterTimeoutMs - elapsed, QS_SENDMESSAGE,
-                                  MWMO_INPUTAVAILABLE);
+      const DWORD slice = elapsed == 0 ? kFirstSliceMs : keysmon::kMasterTimeoutMs - elapsed;
+      MsgWaitForMultipleObjectsEx(0, nullptr, slice, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
       // Runs the callback, and whatever other threads send to this one meanwhile, as a send would.
       MSG msg;
       PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+      // A master the system already counts as hung is not waited for at all.
+      if (!wait.answered && GetTickCount() - start >= kFirstSliceMs) hung = IsHungAppWindow(master) != FALSE;
     }
     // The notification stays with the master; its late answer ends the silence.
     if (!wait.answered) BeginSilence(master, message, wait.cookie);
