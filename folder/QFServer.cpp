@@ -82,9 +82,7 @@ void LoadServer() {
 void UnloadServer() {
   if (!g_loaded) return;
   g_loaded = false;
-  if (g_rootSemaphore) CloseHandle(g_rootSemaphore);
-  if (g_factorySemaphore) CloseHandle(g_factorySemaphore);
-  g_rootSemaphore = g_factorySemaphore = nullptr;
+  CloseSemaphores();
   if (g_oleInitialized && g_oleThread == GetCurrentThreadId()) OleUninitialize();
   g_oleInitialized = false;
   if (g_malloc) g_malloc->Release();
@@ -95,6 +93,12 @@ void UnloadServer() {
 }
 
 bool IsLoaded() { return g_loaded; }
+
+void CloseSemaphores() {
+  if (g_rootSemaphore) CloseHandle(g_rootSemaphore);
+  if (g_factorySemaphore) CloseHandle(g_factorySemaphore);
+  g_rootSemaphore = g_factorySemaphore = nullptr;
+}
 const std::string &IconPath() { return g_iconPath; }
 IMalloc *ShellAllocator() { return g_malloc; }
 UINT ClipboardFormat(int index) {

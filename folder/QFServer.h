@@ -40,6 +40,8 @@ void LoadServer();
 // The reverse: semaphores closed, OLE balanced, allocator released, icon path cleared.
 void UnloadServer();
 bool IsLoaded();
+// Closes the semaphore handles only (safe under the loader lock).
+void CloseSemaphores();
 
 const std::string &IconPath();
 IMalloc *ShellAllocator();

@@ -12,8 +12,9 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     DisableThreadLibraryCalls(instance);
   }
   // OLE, registry and shell calls under the loader lock can deadlock the host: the load sequence
-  // runs on the first DllGetClassObject, its reverse when DllCanUnloadNow lets us go.
-  (void)reserved;
+  // runs on the first DllGetClassObject, its reverse when DllCanUnloadNow lets us go. A host that
+  // frees us without asking gets its semaphore handles back at least.
+  if (reason == DLL_PROCESS_DETACH && !reserved) qfserver::CloseSemaphores();
   return TRUE;
 }
 
