@@ -11,13 +11,14 @@
 #include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
 #include "common/registry.h"
+#include "QLVersion.h"
 #include "engine/ClipperEngine.h"
 
 namespace quill {
 
 namespace {
 
-constexpr char HomePageAddress[] = "https://quillory.example.org/";
+constexpr char HomePageAddress[] = QL_HOMEPAGE;
 
 std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
