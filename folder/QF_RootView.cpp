@@ -98,6 +98,10 @@ bool TTheForm::Create(HWND parent) {
 void TTheForm::ApplyViewStyle(TRootViewStyle style) {
   const LONG current = GetWindowLongA(list_, GWL_STYLE);
   SetWindowLongA(list_, GWL_STYLE, (current & ~LVS_TYPEMASK) | ListStyleOf(style));
+  // The list lays its items out again but leaves the old picture on screen.
+  if (style == TRootViewStyle::LargeIcons || style == TRootViewStyle::SmallIcons)
+    ListView_Arrange(list_, LVA_DEFAULT);
+  InvalidateRect(list_, nullptr, TRUE);
 }
 
 void TTheForm::HandleMessage(TMessage &msg) {
