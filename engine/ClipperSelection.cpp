@@ -1,5 +1,6 @@
 #include "engine/ClipperSelection.h"
 
+#include "common/routines_text.h"
 #include "engine/ClipperClip.h"
 
 namespace selection {
@@ -108,10 +109,6 @@ std::string ClipTextOf(const TMultyClip &clip) {
 
 std::string PageCaption(const std::string &title, uint32_t page, uint32_t pageCount) {
   return title + " - page " + std::to_string(page + 1) + " of " + std::to_string(pageCount);
-}
-
-bool IsBlankText(const std::string &text) {
-  return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
 std::string PageText(const std::string &text) {

@@ -86,8 +86,6 @@ std::string ClipCaptionOf(const TMultyClip &clip, uint32_t index, uint32_t count
 std::string ClipTextOf(const TMultyClip &clip);
 std::string PageCaption(const std::string &title, uint32_t page, uint32_t pageCount);
 std::string PageText(const std::string &text);
-// Only spaces, tabs, CR and LF (or nothing).
-bool IsBlankText(const std::string &text);
 
 // The pages of the open quick-notes file, for browsing them with Tab. The notes browser installs
 // its source; without one there are no pages.

@@ -14,7 +14,6 @@ uint32_t U32(const uint8_t *p) {
 int32_t I32(const uint8_t *p) { return static_cast<int32_t>(U32(p)); }
 uint16_t U16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
@@ -244,10 +243,6 @@ void TRegionRuns::FlushBatch() {
 }
 
 // ---- text ----
-
-bool IsBlankText(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), IsBlank);
-}
 
 namespace {
 

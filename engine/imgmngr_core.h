@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/routines_text.h"
+
 namespace imgcore {
 
 enum class TPreviewMode { Box, Bounded };
@@ -148,7 +150,7 @@ std::string WrapLines(std::string_view text, int width, const TMeasureWidth &mea
 int FitLines(std::string &text, int maxHeight, bool skipLeadingBlankLines,
              const TMeasureHeight &measure);
 
-bool IsBlankText(std::string_view text);
+using ::IsBlankText;
 
 // ---- pop-up helpers ----
 
