@@ -32,9 +32,12 @@ BOOL CALLBACK Collect(HWND hwnd, LPARAM lParam) {
 
 // The icon of a message box is a static control showing one of the system's icons.
 void ReadIcon(HWND box, SeenMessageBox &seen) {
-  HWND iconControl = GetDlgItem(box, 0x0014);
-  if (!iconControl) return;
-  const HICON shown = reinterpret_cast<HICON>(SendMessageA(iconControl, STM_GETICON, 0, 0));
+  // Windows numbers the icon control 0x14, Wine 1088.
+  HICON shown = nullptr;
+  for (int id : {0x0014, 1088})
+    if (HWND iconControl = GetDlgItem(box, id))
+      if ((shown = reinterpret_cast<HICON>(SendMessageA(iconControl, STM_GETICON, 0, 0)))) break;
+  if (!shown) return;
   seen.warning = shown == LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_WARNING));
   seen.information = shown == LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_INFORMATION));
   seen.question = shown == LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_QUESTION));
