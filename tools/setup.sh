@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake make g++-mingw-w64-i686 mingw-w64-i686-dev googletest
-          wine wine32:i386 wine64 xvfb xauth x11-utils imagemagick fonts-wine fp-utils)
+          wine wine32:i386 wine64 xvfb xauth x11-utils imagemagick fonts-wine fp-utils nsis)
 
 missing=()
 for p in "${packages[@]}"; do
