@@ -111,5 +111,14 @@ sleep 2
 ours=$(export_ours)
 check "nothing of ours in the registry after the second uninstall" test -z "$ours"
 
+echo "== the setup program's first page, for a look"
+if [[ -n "${QL_SHOT_DIR:-}" && -n "${DISPLAY:-}" ]]; then
+  (timeout 60 wine "$(winepath -w "$SETUP")" </dev/null >/dev/null 2>&1 &)
+  sleep 6
+  import -display "$DISPLAY" -window root "$QL_SHOT_DIR/installer-welcome.png" 2>/dev/null
+  check "screenshot of the welcome page" test -s "$QL_SHOT_DIR/installer-welcome.png"
+  wineserver -k </dev/null >/dev/null 2>&1
+fi
+
 echo "failures: $failures"
 exit $((failures > 0))
