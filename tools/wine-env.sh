@@ -5,8 +5,9 @@ QL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QL_BUILD="${QL_BUILD:-$QL_ROOT/BUILD}"
 export WINEARCH=win32
 export WINEDEBUG="${WINEDEBUG:--all}"
-# No Mono or Gecko install prompts.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# No Mono or Gecko install prompts. No winemenubuilder: every start of the program announces its
+# file types, and Wine would answer each with a rebuild of the host's menus and associations.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
 
 ql_win_path() {  # host path -> Z:\... path
   local p="$1"
