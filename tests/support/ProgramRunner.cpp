@@ -97,7 +97,9 @@ RunResult RunAndWait(const std::string &exe, const std::string &args, DWORD time
 
 ProgramUnderTest::ProgramUnderTest(const std::string &tag) : dir_(MakeTempDir(tag)) {
   const std::string from = DeliverablesDir();
-  for (const char *pattern : {"\\*.exe", "\\*.dll", "\\*.chm", "\\*.ico"}) {
+  // Not the help file: every test's start is a first start, and its help window would take the
+  // foreground from the windows the tests type into.
+  for (const char *pattern : {"\\*.exe", "\\*.dll", "\\*.ico"}) {
     WIN32_FIND_DATAA fd;
     HANDLE find = FindFirstFileA((from + pattern).c_str(), &fd);
     if (find == INVALID_HANDLE_VALUE) continue;
