@@ -52,19 +52,25 @@ HANDLE OpenForReading(const std::string &full) {
   return file;
 }
 
-class TFileSource final : public records::TByteSource {
- public:
-  explicit TFileSource(HANDLE file) : file_(file) {}
-  long Read(char *buffer, size_t capacity) override {
+// The whole file (its size was checked on opening); what was read before a failure, with failed set.
+std::string ReadWhole(HANDLE file, bool &failed) {
+  LARGE_INTEGER size = {};
+  failed = !GetFileSizeEx(file, &size);
+  std::string bytes(failed ? 0 : static_cast<size_t>(size.QuadPart), '\0');
+  size_t done = 0;
+  while (done < bytes.size()) {
     DWORD got = 0;
-    DWORD want = static_cast<DWORD>(std::min<size_t>(capacity, 1u << 20));
-    if (!ReadFile(file_, buffer, want, &got, nullptr)) return -1;
-    return static_cast<long>(got);
+    DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    if (!ReadFile(file, bytes.data() + done, want, &got, nullptr)) {
+      failed = true;
+      break;
+    }
+    if (got == 0) break;  // the file shrank meanwhile
+    done += got;
   }
-
- private:
-  HANDLE file_;
-};
+  bytes.resize(done);
+  return bytes;
+}
 
 class TFileSink final : public records::TByteSink {
  public:
@@ -289,10 +295,12 @@ void TRecordsFiles::LoadNotesFile(const std::string &path) {
     std::vector<std::string> texts;
     bool skipped = false;
     try {
-      TFileSource source(file);
-      records::TRecordReader reader(source);
+      bool readFailed = false;
+      const std::string bytes = ReadWhole(file, readFailed);
+      records::TRecordReader reader(bytes, readFailed);
       std::string text;
       bool ioError = false;
+      texts.reserve(256);
       while (!reader.AtEnd()) {
         if (!records::ReadRecord(reader, text, ioError)) {
           stop = ioError ? TStop::IoError : TStop::Invalid;
@@ -302,7 +310,10 @@ void TRecordsFiles::LoadNotesFile(const std::string &path) {
           stop = TStop::Limit;
           break;
         }
+        // The next record gets a block of about this one's size, so texts are copied once.
+        const size_t room = text.size() + 64;
         texts.push_back(std::move(text));
+        text.reserve(room);
       }
       skipped = reader.SkippedText() || reader.StoppedAtCtrlZ();
     } catch (const std::bad_alloc &) {
@@ -355,8 +366,9 @@ void TRecordsFiles::LoadTrashFile(const std::string &path) {
     bool early = false;
     size_t kept = 0;
     try {
-      TFileSource source(file);
-      records::TRecordReader reader(source);
+      bool readFailed = false;
+      const std::string bytes = ReadWhole(file, readFailed);
+      records::TRecordReader reader(bytes, readFailed);
       std::string text;
       bool ioError = false;
       while (!reader.AtEnd()) {
@@ -372,7 +384,7 @@ void TRecordsFiles::LoadTrashFile(const std::string &path) {
           break;
         }
         if (!IsBlankText(text)) ++kept;
-        texts.push_back(std::move(text));
+        texts.emplace_back(text);
       }
       early = early || reader.SkippedText() || reader.StoppedAtCtrlZ() ||
               reader.UnfinishedRecord();
@@ -410,11 +422,18 @@ int TRecordsFiles::WriteRecordsFile(const std::string &path, bool trash, bool &k
   {
     TFileSink real(file);
     records::TByteSink *sink = sinkFactory_ ? sinkFactory_->Wrap(file, real) : &real;
-    records::TRecordWriter writer(*sink);
+    records::TRecordWriter writer(*sink, 1 << 20);
     std::vector<uint64_t> ends;
     ends.reserve(count);
+    const int current = trash ? -1 : store_.CurrentNote();
     for (int i = 0; i < count && ok; ++i) {
-      ok = records::WriteRecord(writer, trash ? store_.GetTrashText(i) : store_.GetNoteText(i), i);
+      // Only the current record may live in the editor; the others are written from the store.
+      if (trash)
+        ok = records::WriteRecord(writer, store_.TrashText(i), i);
+      else if (i == current)
+        ok = records::WriteRecord(writer, store_.GetNoteText(i), i);
+      else
+        ok = records::WriteRecord(writer, store_.StoredNoteText(i), i);
       ends.push_back(writer.BytesQueued());
     }
     ok = ok && writer.Flush();

@@ -44,12 +44,28 @@ long TSpanSource::Read(char *buffer, size_t capacity) {
 }
 
 TRecordReader::TRecordReader(TByteSource &source, size_t bufferSize)
-    : source_(source), buffer_(std::max<size_t>(bufferSize, 1), '\0') {}
+    : source_(&source), buffer_(std::max<size_t>(bufferSize, 1), '\0'), data_(buffer_.data()) {}
+
+TRecordReader::TRecordReader(std::string_view whole, bool errorAtEnd)
+    : data_(whole.data()), end_(whole.size()), spanError_(errorAtEnd) {
+  if (const void *z = std::memchr(data_, CtrlZ, end_)) {
+    size_t at = static_cast<const char *>(z) - data_;
+    ctrlZ_ = true;
+    stoppedAtCtrlZ_ = at + 1 < end_ || errorAtEnd;
+    end_ = at;
+  }
+}
 
 bool TRecordReader::Fill() {
+  if (!source_) {
+    pos_ = end_;
+    if (spanError_ && !ctrlZ_) ioError_ = true;
+    return false;
+  }
   pos_ = end_ = 0;
   if (eof_ || ioError_ || ctrlZ_) return false;
-  long n = source_.Read(buffer_.data(), buffer_.size());
+  data_ = buffer_.data();
+  long n = source_->Read(buffer_.data(), buffer_.size());
   if (n < 0) {
     ioError_ = true;
     return false;
@@ -66,7 +82,7 @@ bool TRecordReader::Fill() {
       stoppedAtCtrlZ_ = true;
     } else {
       char probe;
-      if (source_.Read(&probe, 1) != 0) stoppedAtCtrlZ_ = true;
+      if (source_->Read(&probe, 1) != 0) stoppedAtCtrlZ_ = true;
     }
     end_ = at;
   }
@@ -78,7 +94,7 @@ bool TRecordReader::AtEnd() {
     if (pos_ < end_) {
       if (skipLf_) {
         skipLf_ = false;
-        if (buffer_[pos_] == '\n') {
+        if (data_[pos_] == '\n') {
           ++pos_;
           continue;
         }
@@ -101,12 +117,12 @@ TLineResult TRecordReader::ReadLine(std::string_view &line) {
     }
     if (skipLf_) {
       skipLf_ = false;
-      if (buffer_[pos_] == '\n') {
+      if (data_[pos_] == '\n') {
         ++pos_;
         continue;
       }
     }
-    const char *start = buffer_.data() + pos_;
+    const char *start = data_ + pos_;
     size_t left = end_ - pos_;
     if (const void *cr = std::memchr(start, '\r', left)) {
       size_t len = static_cast<const char *>(cr) - start;
@@ -167,18 +183,15 @@ bool ReadRecord(TRecordReader &file, std::string &text, bool &ioError) {
 void AppendRecord(std::string &out, std::string_view text, long position) {
   AppendNumberLine(out, position, " begin\r\n");
   if (size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t j = text.find_first_of("\r\n", i);
+  const char *p = text.data(), *end = p + text.size();
+  while (p < end) {
+    const char *q = p;
+    while (q < end && *q != '\r' && *q != '\n') ++q;
     out += "  ";
-    if (j == std::string_view::npos) {
-      out.append(text.substr(i));
-      out += "\r\n";
-      break;
-    }
-    out.append(text.substr(i, j - i));
+    out.append(p, q);
     out += "\r\n";
-    i = (text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ? j + 2 : j + 1;
+    if (q == end) break;
+    p = (*q == '\r' && q + 1 < end && q[1] == '\n') ? q + 2 : q + 1;
   }
   AppendNumberLine(out, position, " end\r\n");
 }

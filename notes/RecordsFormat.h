@@ -40,6 +40,8 @@ enum class TLineResult { Line, End, IoError };
 class TRecordReader {
  public:
   explicit TRecordReader(TByteSource &source, size_t bufferSize = 64 * 1024);
+  // Over bytes already in memory, read in place; errorAtEnd: an I/O error stopped them.
+  explicit TRecordReader(std::string_view whole, bool errorAtEnd = false);
 
   // True at the end of the data (or at a Ctrl+Z); false while bytes or an I/O error are pending.
   bool AtEnd();
@@ -58,9 +60,11 @@ class TRecordReader {
   friend bool ReadRecord(TRecordReader &file, std::string &text, bool &ioError);
   bool Fill();
 
-  TByteSource &source_;
+  TByteSource *source_ = nullptr;  // nullptr: the whole data is in memory
   std::string buffer_;
+  const char *data_ = nullptr;
   size_t pos_ = 0, end_ = 0;
+  bool spanError_ = false;
   std::string carry_;  // a line that runs across buffer refills
   bool eof_ = false, ioError_ = false, ctrlZ_ = false;
   bool skipLf_ = false;  // the last line ended with a CR: an LF next belongs to it

@@ -21,9 +21,10 @@ const std::string &TRecordsStore::StoredNoteText(int position) const {
   return ValidPosition(position) ? notes_[position] : EmptyText;
 }
 
-std::string TRecordsStore::GetTrashText(int index) const {
-  if (index < 0 || index >= TrashCount()) return {};
-  return trash_[index];
+std::string TRecordsStore::GetTrashText(int index) const { return TrashText(index); }
+
+const std::string &TRecordsStore::TrashText(int index) const {
+  return index >= 0 && index < TrashCount() ? trash_[index] : EmptyText;
 }
 
 void TRecordsStore::SetNoteText(int position, std::string_view text) {

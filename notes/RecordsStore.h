@@ -55,6 +55,7 @@ class TRecordsStore {
   // The stored text, without asking the editor (empty for an invalid position).
   const std::string &StoredNoteText(int position) const;
   std::string GetTrashText(int index) const;
+  const std::string &TrashText(int index) const;  // by reference (empty for an invalid index)
 
   void SetNoteText(int position, std::string_view text);
   bool InsertNote(int position, std::string_view text);

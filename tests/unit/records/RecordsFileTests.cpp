@@ -114,6 +114,43 @@ std::string Records(std::initializer_list<std::string> texts) {
   return recordstest::Write(std::vector<std::string>(texts));
 }
 
+HANDLE heldRelease = nullptr;
+
+// Starts RecordsFileHolder.exe on the file; returns its process once it holds the file.
+HANDLE HoldFileElsewhere(const std::string &path) {
+  const std::string event = "ql-records-held-" + std::to_string(GetCurrentProcessId());
+  HANDLE held = CreateEventA(nullptr, TRUE, FALSE, event.c_str());
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, (event + "-release").c_str());
+  std::string command = "\"" + TestExecutablesDir() + "\\RecordsFileHolder.exe\" \"" + path +
+                        "\" " + event;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process))
+    return INVALID_HANDLE_VALUE;
+  CloseHandle(process.hThread);
+  HANDLE both[] = {held, process.hProcess};
+  const DWORD which = WaitForMultipleObjects(2, both, FALSE, 20000);
+  CloseHandle(held);
+  // The release event stays open in the holder; this handle keeps the name alive until LetGo.
+  heldRelease = release;
+  if (which != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
+    return INVALID_HANDLE_VALUE;
+  }
+  return process.hProcess;
+}
+
+void LetGo(HANDLE holder) {
+  SetEvent(heldRelease);
+  WaitForSingleObject(holder, 20000);
+  CloseHandle(holder);
+  CloseHandle(heldRelease);
+  heldRelease = nullptr;
+}
+
 class RecordsFileTest : public CleanRegistryTest {
  protected:
   void SetUp() override {
@@ -326,7 +363,7 @@ TEST_F(RecordsFileTest, AnUntouchedFileIsWrittenBackByteForByte) {
   EXPECT_EQ(FolderNames(lib), std::vector<std::string>{"bytes.QuillClipsLib"});
 }
 
-// A write that fails part-way, and one whose target another handle holds: the old file stays
+// A write that fails part-way, and one whose target another process holds open: the old file stays
 // byte for byte, no file is left beside it, the error names the path, and the retry writes it.
 TEST_F(RecordsFileTest, AFailedSaveKeepsTheOldFileAndTheRetryWritesIt) {
   const std::string path = Path("safe.QuillClipsLib");
@@ -348,14 +385,16 @@ TEST_F(RecordsFileTest, AFailedSaveKeepsTheOldFileAndTheRetryWritesIt) {
          files.SetSaveSinkFactory(&factory);
          return INVALID_HANDLE_VALUE;
        }},
-      {"target held open", [&] {
+      {"target held open by another process", [&] {
          files.SetSaveSinkFactory(nullptr);
-         return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
+         return HoldFileElsewhere(path);
        }},
   };
   for (const Blocker &b : blockers) {
     HANDLE held = b.start();
+    if (std::string(b.name) != "refusing writer") {
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
     MessageBoxWatcher boxes(GetCurrentProcessId());
     files.SaveNow();
     ASSERT_TRUE(boxes.WaitForCount(1, 5000)) << b.name;
@@ -364,7 +403,7 @@ TEST_F(RecordsFileTest, AFailedSaveKeepsTheOldFileAndTheRetryWritesIt) {
                                      "(file) is not \"read only\".\n\nFile path:\n" + path)
         << b.name;
     EXPECT_TRUE(boxes.Seen().back().warning) << b.name;
-    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    if (held != INVALID_HANDLE_VALUE) LetGo(held);
     EXPECT_EQ(ReadAll(path), old) << b.name;
     EXPECT_EQ(FolderNames(lib), std::vector<std::string>{"safe.QuillClipsLib"}) << b.name;
     EXPECT_EQ(files.Store().ModifiedFlags(), ModifiedNotes) << b.name;

@@ -96,7 +96,7 @@ TEST(RecordsFormat, ReadRecordTable) {
 // Line ends split across the reader's buffer and the source's chunks read the same.
 TEST(RecordsFormat, ReadingDoesNotDependOnBufferBoundaries) {
   for (const ReadCase &c : ReadCases())
-    for (size_t buffer : {1, 2, 3, 5, 9})
+    for (size_t buffer : {0, 1, 2, 3, 5, 9})
       for (size_t chunk : {size_t(1), size_t(2), size_t(7), SIZE_MAX})
         EXPECT_EQ(Parse(c.bytes, chunk, buffer, c.errorAtEnd), c.expected)
             << c.name << " buffer " << buffer << " chunk " << chunk;
@@ -176,7 +176,7 @@ TEST(RecordsFormat, RandomBytesReadTheSameWithAnyBuffer) {
     std::string bytes;
     for (int i = length(random); i > 0; --i) bytes += alphabet[pick(random)];
     const Parsed whole = Parse(bytes);
-    for (size_t buffer : {1, 2, 4})
+    for (size_t buffer : {0, 1, 2, 4})
       ASSERT_EQ(Parse(bytes, 3, buffer), whole) << round << " buffer " << buffer;
   }
 }

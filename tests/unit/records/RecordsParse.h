@@ -17,10 +17,13 @@ struct Parsed {
   bool operator==(const Parsed &) const = default;
 };
 
+// bufferSize 0: the reader works on the bytes in place.
 inline Parsed Parse(std::string_view bytes, size_t chunk = SIZE_MAX, size_t bufferSize = 64 * 1024,
                     bool errorAtEnd = false) {
   records::TSpanSource source(bytes, chunk, errorAtEnd);
-  records::TRecordReader reader(source, bufferSize);
+  records::TRecordReader streamed(source, bufferSize ? bufferSize : 1);
+  records::TRecordReader inPlace(bytes, errorAtEnd);
+  records::TRecordReader &reader = bufferSize ? streamed : inPlace;
   Parsed parsed;
   std::string text;
   bool ioError = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -168,15 +169,18 @@ TEST(Routines, PutTextOnClipboardLeavesABusyClipboardAlone) {
   ASSERT_TRUE(PutTextOnClipboard("before", nullptr, true));
   HANDLE opened = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> holding{false};
   std::thread holder([&] {
     HWND owner = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    OpenClipboard(owner);
+    for (int i = 0; i < 250 && !OpenClipboard(owner); ++i) Sleep(20);
+    holding = GetOpenClipboardWindow() == owner;
     SetEvent(opened);
     WaitForSingleObject(release, 10000);
     CloseClipboard();
     DestroyWindow(owner);
   });
   WaitForSingleObject(opened, 10000);
+  EXPECT_TRUE(holding);
   EXPECT_FALSE(PutTextOnClipboard("after", nullptr, true));
   SetEvent(release);
   holder.join();
