@@ -1,5 +1,5 @@
 // libFuzzer harness for the records reader: any bytes read the same whatever the buffer and
-// chunk sizes, and records without LF or NUL written back read back unchanged.
+// chunk sizes and in place, and records without LF or NUL written back read back unchanged.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   using namespace recordstest;
   const Parsed whole = Parse(bytes);
   if (!(Parse(bytes, 1 + buffer % 5, buffer) == whole)) abort();
+  if (!(Parse(bytes, SIZE_MAX, 0) == whole)) abort();  // in place, as loading reads
   if (!(Parse(bytes, SIZE_MAX, 64 * 1024, true).records.size() <= whole.records.size())) abort();
 
   // A text read back ends with CR LF (or is empty); LF only as part of that end.
