@@ -8,6 +8,9 @@
 #include "app/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
+#include "common/QLWindow.h"
+#include "common/routines.h"
+#include "common/routines_screen.h"
 #include "engine/ClipperWnd.h"
 
 TNotReallyWindow::~TNotReallyWindow() { DestroyWnd(); }
@@ -32,10 +35,22 @@ void TNotReallyWindow::OnCreate() {
   // Every setting exists in the registry after a start.
   LoadProperties(false);
   SaveProperties();
+  ScreenWidth = ::ScreenWidth();
+  ScreenHeight = ::ScreenHeight();
+  RefreshDefaultCaptionWidth();
+  // Explorer broadcasts this after a restart: the icons of the old taskbar are gone.
+  taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
+  TrayMenu.Init(Handle());
+  InitTrayIcon(Handle());
+  SetTrayRefresh(&UpdateTrayIcon);
   UpdateTrayIcon();
 }
 
 void TNotReallyWindow::OnDestroy() {
+  ThreadTimers::Stop(doubleClickTimer_);
+  TrayMenu.Done();
+  SetTrayRefresh(nullptr);
+  RemoveTrayIcon();
   DonePopup();
   quill::UnregisterRunningInstance();
   if (quill::RunningMutex) {
@@ -65,7 +80,22 @@ void TNotReallyWindow::Dispatch(TMessage &msg) {
     case WM_QL_OPENNOTESFILEFROMCMDLINE: WMOpenNotesFileFromCommandLine(msg); return;
     case WM_QL_LOADCLIPFILEFROMCMDLINE: WMLoadClipFileFromCommandLine(msg); return;
     case WM_QL_BROWSECLIPBOARDVORN: WMBrowseClipboardVorn(msg); return;
-    default: DefaultHandler(msg);
+    case WM_QL_TRAYCALLBACK: WMTrayIconCallback(msg); return;
+    case WM_QL_TRAYDOUBLECLICK: WMTrayIconDoubleClick(msg); return;
+    case WM_QL_POPUPMENU: WMPopupMenu(msg); return;
+    case WM_DISPLAYCHANGE: WMDisplayChange(msg); return;
+    case WM_HELP: OnHelp(msg); return;
+    case WM_MENUSELECT:
+      TrayMenu.MenuSelect(msg.WParam, msg.LParam);
+      msg.Result = 0;
+      return;
+    default:
+      if (taskbarCreated_ && msg.Msg == taskbarCreated_) {
+        TrayShellRestarted();
+        msg.Result = 0;
+        return;
+      }
+      DefaultHandler(msg);
   }
 }
 
@@ -79,6 +109,8 @@ void TNotReallyWindow::WMSysCommand(TMessage &msg) {
 }
 
 void TNotReallyWindow::WMUnloadApp(TMessage &msg) {
+  // An open tray menu runs its own loop: close it so the program can end.
+  if (TrayMenu.Busy()) EndMenu();
   // An explicit unload takes the program out of auto-start; logging off does not.
   quill::SetAutoStart(false);
   quill::TerminateApplication();
@@ -126,8 +158,61 @@ void TNotReallyWindow::WMQueryEndSession(TMessage &msg) { msg.Result = TRUE; }
 void TNotReallyWindow::WMEndSession(TMessage &msg) {
   msg.Result = 0;
   if (!msg.WParam) return;
+  if (TrayMenu.Busy()) EndMenu();
   // The process may be ended as soon as this returns: save everything now, in exit order.
   // The auto-start value stays, so the program comes back at the next logon.
   quill::DestroyApplicationWindows();
   quill::TerminateApplication();
+}
+
+void TNotReallyWindow::WMTrayIconCallback(TMessage &msg) {
+  msg.Result = 0;
+  switch (static_cast<UINT>(msg.LParam)) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      // The menu opens from the message loop, not inside the shell's callback.
+      PostMessageA(Handle(), WM_QL_POPUPMENU, 0, 0);
+      break;
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+      ThreadTimers::Start(doubleClickTimer_, 100, &TNotReallyWindow::OnDoubleClickTimer, this);
+      break;
+    default: break;
+  }
+}
+
+void TNotReallyWindow::OnDoubleClickTimer(void *self) {
+  auto *window = static_cast<TNotReallyWindow *>(self);
+  ThreadTimers::Stop(window->doubleClickTimer_);
+  PostMessageA(window->Handle(), WM_QL_TRAYDOUBLECLICK, 0, 0);
+}
+
+void TNotReallyWindow::WMTrayIconDoubleClick(TMessage &msg) {
+  msg.Result = 0;
+  switch (OnDoubleClick) {
+    case 0: PostMessageA(Handle(), WM_QL_OPENOPTIONSDIALOG, 0, 0); break;
+    case 1: TrayMenu.RunCommand(MItemp_BrowseRecords); break;
+    case 2: TrayMenu.RunCommand(MI_Pause); break;
+    case 3: TrayMenu.RunCommand(MI_PlainTextOnly); break;
+    default: break;
+  }
+}
+
+void TNotReallyWindow::WMPopupMenu(TMessage &msg) {
+  msg.Result = 0;
+  TrayMenu.Popup();
+}
+
+void TNotReallyWindow::WMDisplayChange(TMessage &msg) {
+  msg.Result = 0;
+  ScreenWidth = ::ScreenWidth();
+  ScreenHeight = ::ScreenHeight();
+  RefreshDefaultCaptionWidth();
+  if (IsWindowVisible(Handle()))
+    SetWindowPos(Handle(), nullptr, 0, 0, ScreenWidth, ScreenHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TNotReallyWindow::OnHelp(TMessage &msg) {
+  ShowHelp();
+  msg.Result = TRUE;
 }

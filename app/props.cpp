@@ -124,8 +124,14 @@ void SaveShowHoldShiftTip() {
   SetPropBool(nullptr, "ShowHoldShifTrayIconTip", ShowHoldShifTrayIconTip);
 }
 
+namespace {
+void (*g_trayRefresh)() = nullptr;
+}
+
+void SetTrayRefresh(void (*refresh)()) { g_trayRefresh = refresh; }
+
 void ApplyProperties() {
-  // The tray icon is refreshed here once the tray exists.
+  if (g_trayRefresh) g_trayRefresh();
   SetJunctionPoint(JunctionPoint);
 }
 

@@ -34,6 +34,8 @@ std::string GetPropString(const char *subkey, const char *name, const char *def)
 void LoadProperties(bool apply);
 void SaveProperties();
 void ApplyProperties();
+// The main window registers the tray's refresh here once it exists; ApplyProperties calls it.
+void SetTrayRefresh(void (*refresh)());
 // Written on its own: the keystroke selection switches the tip off for good.
 void SaveShowHoldShiftTip();
 

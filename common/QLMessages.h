@@ -4,7 +4,9 @@
 
 // Main window TNotReallyWindow.
 inline constexpr UINT WM_QL_UNLOADAPP = 1024;  // WMUnloadApp
-inline constexpr UINT WM_QL_TRAYCALLBACK = 1124;
+inline constexpr UINT WM_QL_TRAYCALLBACK = 1124;       // WMTrayIconCallback
+inline constexpr UINT WM_QL_TRAYDOUBLECLICK = 1125;    // WMTrayIconDoubleClick
+inline constexpr UINT WM_QL_POPUPMENU = 1126;          // WMPopupMenu
 inline constexpr UINT WM_QL_OPENOPTIONSDIALOG = 1127;  // WMOpenOptionsDialog
 inline constexpr UINT WM_QL_ONOFFPAUSE = 1128;         // WMOnOffPause
 inline constexpr UINT WM_QL_ONOFFPLAINTEXTMODE = 1129;  // WMOnOffPlainTextMode

@@ -384,6 +384,124 @@ def board_icons():
         print(os.path.join("folder", "res", name))
 
 
+def triangle(ax, ay, bx, by, cx, cy):
+    def side(px, py, qx, qy, x, y):
+        return (qx - px) * (y - py) - (qy - py) * (x - px)
+    def inside(x, y):
+        d1, d2, d3 = side(ax, ay, bx, by, x, y), side(bx, by, cx, cy, x, y), side(cx, cy, ax, ay, x, y)
+        return not ((d1 < 0 or d2 < 0 or d3 < 0) and (d1 > 0 or d2 > 0 or d3 > 0))
+    return inside
+
+
+def ring(cx, cy, r0, r1):
+    return lambda x, y: r0 * r0 <= (x - cx) ** 2 + (y - cy) ** 2 <= r1 * r1
+
+
+def tray_icon(kind):
+    """The tray icon in its five states, on the program's clipboard; each state has its own
+    colours and sign so that they tell apart at 16 x 16."""
+    if kind == "Default":
+        return program_icon()
+    if kind == "Designer":
+        layers = clipboard_layers((255, 255, 255), (236, 240, 236))
+        layers += [
+            (rect(6, 6.5, 18, 21), vertical((120, 190, 255), (190, 225, 255), 6.5, 21)),
+            (triangle(5.5, 21, 12, 11, 18.5, 21), solid((40, 150, 60))),
+            (circle(15, 10, 2.4), solid((255, 190, 30))),
+        ]
+        return layers
+    if kind == "Coder":
+        layers = clipboard_layers((44, 48, 60), (30, 34, 44))
+        green = solid((80, 230, 110))
+        layers += [
+            (segment(10.5, 10, 7.5, 14, 1.1), green), (segment(7.5, 14, 10.5, 18, 1.1), green),
+            (segment(13.5, 10, 16.5, 14, 1.1), green), (segment(16.5, 14, 13.5, 18, 1.1), green),
+        ]
+        return layers
+    if kind == "PlaneTextMode":
+        layers = clipboard_layers((255, 255, 255), (240, 240, 240))
+        black = solid((20, 20, 20))
+        layers += [(rect(7, 8.5, 17, 11.2), black), (rect(10.6, 8.5, 13.4, 20), black)]
+        return layers
+    # Paused: a grey clipboard with two orange bars.
+    layers = [
+        (round_rect(3, 2.5, 21, 23.5, 2), solid((80, 80, 80))),
+        (round_rect(4, 3.5, 20, 22.5, 1.4), vertical((190, 190, 190), (140, 140, 140), 3, 23)),
+        (rect(6, 6.5, 18, 21), solid((225, 225, 225))),
+        (round_rect(8, 1, 16, 7, 1.5), solid((72, 72, 72))),
+        (round_rect(7, 9, 11, 20, 0.8), solid((230, 110, 20))),
+        (round_rect(13, 9, 17, 20, 0.8), solid((230, 110, 20))),
+    ]
+    return layers
+
+
+def page(x0, y0, x1, y1, paper=(255, 255, 255), edge=(96, 96, 120)):
+    return [(rect(x0, y0, x1, y1), solid(edge)), (rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1), solid(paper))]
+
+
+def lines(x0, x1, ys, colours):
+    return [(rect(x0, y, x1, y + 1), solid(colours[i % len(colours)])) for i, y in enumerate(ys)]
+
+
+def menu_glyph(index):
+    """16 x 16 images of the tray menu (MenuImages); unused indices stay empty."""
+    blue, red, green = (40, 90, 200), (200, 40, 40), (30, 150, 50)
+    plus = [(rect(10, 11.5, 16, 13.5), solid(green)), (rect(12, 9.5, 14, 15.5), solid(green))]
+    clipboard = [(round_rect(2, 2, 14, 16, 1.5), solid((120, 80, 40))),
+                 (rect(4, 4, 12, 14.5), solid((255, 255, 255))),
+                 (round_rect(5, 1, 11, 4.5, 1), solid((80, 88, 104)))]
+    landscape = [(rect(1.5, 2.5, 14.5, 13.5), solid((60, 60, 80))),
+                 (rect(2.5, 3.5, 13.5, 12.5), solid((150, 200, 255))),
+                 (triangle(2.5, 12.5, 7, 6.5, 11.5, 12.5), solid(green)),
+                 (circle(11, 6, 1.6), solid((255, 200, 40)))]
+    g = {
+        1: page(3, 1, 14, 15, (255, 246, 180), (150, 120, 40)) + lines(5, 12, (4, 7, 10), [(120, 128, 176)]),
+        3: clipboard + plus,
+        4: page(3, 1, 13, 15, (255, 246, 180), (150, 120, 40)) + lines(5, 11, (4, 7, 10), [(120, 128, 176)]),
+        12: [(ring(6.5, 6.5, 3.2, 5), solid((60, 60, 80))), (segment(10, 10, 14.5, 14.5, 1.4), solid((120, 80, 40)))],
+        13: [(round_rect(1, 3, 7, 6, 1), solid((200, 150, 30))), (round_rect(1, 5, 15, 14, 1), solid((200, 150, 30))),
+             (round_rect(2, 6, 14, 13, 0.8), solid((250, 210, 90)))],
+        15: clipboard + lines(5, 11, (7, 10), [(120, 128, 176)]),
+        20: clipboard + [(rect(7, 5, 9, 10), solid(blue)), (triangle(5, 9.5, 11, 9.5, 8, 13.5), solid(blue))],
+        21: [(circle(8, 5, 3), solid((90, 110, 160))), (round_rect(2.5, 9, 13.5, 16, 3), solid((90, 110, 160)))],
+        22: [(circle(8, 8, 7), solid(red)), (rect(4, 7, 12, 9), solid((255, 255, 255)))],
+        23: [(rect(3.5, 2.5, 6.5, 13.5), solid(blue)), (rect(9.5, 2.5, 12.5, 13.5), solid(blue))],
+        24: clipboard + [(ring(8, 9.5, 2, 3.4), solid(green)), (triangle(9, 4.5, 12.5, 6.5, 9, 8.5), solid(green))],
+        25: [(segment(3, 3, 13, 13, 1.6), solid(red)), (segment(13, 3, 3, 13, 1.6), solid(red))],
+        26: [(circle(8, 8, 6.5), solid((110, 110, 120))), (circle(8, 8, 2.4), lambda x, y: KEY)] +
+            [(circle(8 + 6.6 * math.cos(a * math.pi / 4), 8 + 6.6 * math.sin(a * math.pi / 4), 1.4),
+              solid((110, 110, 120))) for a in range(8)],
+        27: [(circle(8, 8, 7.5), solid(blue)),
+             (ring(8, 6, 1.6, 3.2), lambda x, y: (255, 255, 255)),
+             (lambda x, y: ring(8, 6, 1.6, 3.2)(x, y) and x < 8 and y > 6, solid(blue)),
+             (rect(7.2, 8.5, 8.8, 10.5), solid((255, 255, 255))), (circle(8, 12.4, 1.1), solid((255, 255, 255)))],
+        28: [(rect(3, 3, 13, 4.5), solid((90, 90, 100))), (rect(6, 1.5, 10, 3), solid((90, 90, 100))),
+             (round_rect(4, 5, 12, 15.5, 1), solid((90, 90, 100))), (rect(5, 6, 11, 14.5), solid((200, 200, 210)))] +
+            [(rect(x, 7, x + 1, 13.5), solid((90, 90, 100))) for x in (6.5, 8, 9.5)],
+        29: [(rect(2.5, 2, 13.5, 4.5), solid((20, 20, 20))), (rect(6.8, 2, 9.2, 14.5), solid((20, 20, 20)))],
+        30: [(triangle(4, 2, 4, 14, 14, 8), solid(green))],
+        31: page(3, 1, 13, 15) + plus,
+        32: page(2, 1, 13, 15) + lines(4, 11, (4, 6.5, 9, 11.5), [(60, 80, 160)]),
+        33: page(2, 1, 13, 15) + lines(4, 11, (4, 6.5, 9, 11.5), [(200, 40, 40), (30, 150, 50), (40, 90, 200)]),
+        34: landscape,
+        35: landscape + [(rect(7, 9, 16, 16), solid((96, 96, 120))), (rect(8, 10, 15, 15), solid((255, 255, 255)))] +
+            lines(9, 14, (11, 13), [(60, 80, 160)]),
+        36: [(circle(5.5, 12, 2.6), solid((120, 40, 160))), (rect(7, 2, 8.5, 12), solid((120, 40, 160))),
+             (segment(8, 2.5, 12.5, 5, 1.2), solid((120, 40, 160)))],
+        37: [(round_rect(2, 3, 14, 14, 1.5), solid((120, 120, 130))), (round_rect(3, 4, 13, 13, 1), solid((200, 200, 210)))],
+        38: [(round_rect(1.5, 1.5, 14.5, 14.5, 2), solid((220, 120, 20))),
+             (rect(7, 3.5, 9, 10), solid((255, 255, 255))), (rect(7, 11.5, 9, 13.5), solid((255, 255, 255)))],
+        39: page(2, 1, 13, 15, (225, 225, 225), (130, 130, 130)) + [(segment(2, 14.5, 14, 2, 1.2), solid(red))],
+    }
+    layers = g.get(index, [])
+    return render(16, 16, layers, (240, 240, 240))
+
+
+def menu_strip():
+    glyphs = [menu_glyph(i) for i in range(40)]
+    return [sum((g[y] for g in glyphs), []) for y in range(16)]
+
+
 def main():
     board_icons()
     os.makedirs(RES, exist_ok=True)
@@ -393,6 +511,7 @@ def main():
         "MsgIcon_Text.bmp": icon_text(),
         "MsgIcon_Clip.bmp": icon_clip(),
         "MsgIcon_Error.bmp": icon_error(),
+        "TrayMenuImages.bmp": menu_strip(),
     }
     for name, pixels in pictures.items():
         write_bmp(os.path.join(RES, name), pixels)
@@ -404,6 +523,10 @@ def main():
     }
     for name, layers in icons.items():
         write_ico(os.path.join(RES, name), layers)
+        print(os.path.join("res", name))
+    for kind in ("Default", "Designer", "Coder", "PlaneTextMode", "Paused"):
+        name = "TrayIcon_%s.ico" % kind
+        write_ico(os.path.join(RES, name), tray_icon(kind), sizes=(16, 32))
         print(os.path.join("res", name))
 
 

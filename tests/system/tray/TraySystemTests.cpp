@@ -1,0 +1,329 @@
+// The real Quillory.exe in the virtual desktop's taskbar: its tray icon, the icon's callback and
+// the tray menu, read from inside the program by the menu reader hook and driven by keys.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/props.h"
+#include "common/QLMessages.h"
+#include "tests/support/ClipboardHelpers.h"
+#include "tests/support/MenuReader.h"
+#include "tests/support/ProgramRunner.h"
+#include "tests/support/RegistryRoot.h"
+#include "tests/support/Screenshots.h"
+#include "tests/support/SpineViewer.h"
+#include "tests/support/Typist.h"
+
+namespace {
+
+using namespace testsupport;
+
+constexpr DWORD Patience = 15000;
+constexpr char ClipperKey[] = "Software\\Tallowmere team\\Quillory\\Properties\\Clipper";
+
+std::optional<uint32_t> ReadNumber(const char *key, const char *name) {
+  auto raw = ReadRawValue(HKEY_LOCAL_MACHINE, key, name);
+  if (!raw || raw->bytes.empty() || raw->bytes.size() > 4) return std::nullopt;
+  uint32_t value = 0;
+  memcpy(&value, raw->bytes.data(), raw->bytes.size());
+  return value;
+}
+
+// NIM_MODIFY without flags succeeds exactly while the program's icon exists.
+bool IconExists(HWND mainWindow) {
+  NOTIFYICONDATAA nid{};
+  nid.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  nid.hWnd = mainWindow;
+  nid.uID = 0;
+  return Shell_NotifyIconA(NIM_MODIFY, &nid) != FALSE;
+}
+
+bool DeleteIcon(HWND mainWindow) {
+  NOTIFYICONDATAA nid{};
+  nid.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  nid.hWnd = mainWindow;
+  return Shell_NotifyIconA(NIM_DELETE, &nid) != FALSE;
+}
+
+class TrayTest : public CleanRegistryTest {
+ protected:
+  void SetUp() override {
+    CleanRegistryTest::SetUp();
+    // The notification area exists only in a virtual desktop: without it nothing here means much.
+    ASSERT_NE(FindWindowA("Shell_TrayWnd", nullptr), nullptr)
+        << "no taskbar: the tray tests need a Wine virtual desktop";
+    ASSERT_TRUE(EmptyTheClipboard());
+  }
+  void Start() {
+    program = std::make_unique<ProgramUnderTest>("tray");
+    ASSERT_TRUE(program->Start());
+    main = program->MainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return (clips = ClipsWindowOf(program->ProcessId())) != nullptr; },
+                          Patience));
+    ASSERT_TRUE(reader.Attach(main));
+  }
+  void TearDown() override {
+    CloseMenu();
+    if (program) {
+      EXPECT_TRUE(program->Stop());
+    }
+    program.reset();
+    CleanRegistryTest::TearDown();
+  }
+
+  uint32_t Count() { return static_cast<uint32_t>(AskOwner(clips, WM_QL_GETCLIPSCOUNT)); }
+  bool Paused() { return ReadNumber(ClipperKey, "Paused").value_or(0) != 0; }
+
+  void Copy(const std::string &text) {
+    const uint32_t before = Count();
+    ASSERT_TRUE(SetClipboardText(text));
+    ASSERT_TRUE(WaitUntil([&] { return TopClipText() == text && Count() >= std::min(before + 1, 256u); },
+                          Patience))
+        << text;
+  }
+
+  std::vector<MenuLine> OpenMenu() {
+    PostMessageA(main, WM_QL_TRAYCALLBACK, 0, WM_RBUTTONDOWN);
+    std::vector<MenuLine> lines;
+    WaitUntil([&] { return !(lines = reader.Read(main)).empty(); }, Patience, 50);
+    return lines;
+  }
+  bool MenuOpen() { return !reader.Read(main).empty(); }
+  void CloseMenu() {
+    if (program && program->IsRunning() && MenuOpen()) {
+      TapKey(VK_ESCAPE);
+      TapKey(VK_ESCAPE);
+      WaitUntil([&] { return !MenuOpen(); }, 3000, 50);
+    }
+  }
+  // Walks down to the n-th choosable item of the top level (separators are skipped) and enters it.
+  void Choose(int n) {
+    for (int i = 0; i <= n; ++i) TapKey(VK_DOWN);
+    Sleep(100);
+    TapKey(VK_RETURN);
+  }
+
+  std::unique_ptr<ProgramUnderTest> program;
+  HWND main = nullptr;
+  HWND clips = nullptr;
+  MenuReader reader;
+};
+
+// Item numbers of the top level without separators, running (Pause shown).
+enum { ItemHelp, ItemLoad, ItemNotes, ItemRestore, ItemBrowse, ItemOptions, ItemProfile,
+       ItemClear, ItemRemove, ItemPlainText, ItemPause, ItemStop };
+
+TEST_F(TrayTest, IconFollowsPauseAndTheShell) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_TRUE(WaitUntil([&] { return IconExists(main); }, Patience));
+
+  // Explorer restarted: the icon is gone until the broadcast, then back.
+  ASSERT_TRUE(DeleteIcon(main));
+  EXPECT_FALSE(IconExists(main));
+  SendMessageA(main, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return IconExists(main); }, 3000));
+
+  // Lost without a broadcast: the next refresh (a copy) adds it again.
+  ASSERT_TRUE(DeleteIcon(main));
+  ASSERT_NO_FATAL_FAILURE(Copy("brings the icon back"));
+  EXPECT_TRUE(WaitUntil([&] { return IconExists(main); }, 3000));
+  RequestScreenshot("tray-icon-default", 300);
+}
+
+TEST_F(TrayTest, IconOffShowsOnlyWhilePaused) {
+  ShowTrayIcon = false;
+  SetPropBool(nullptr, "ShowTrayIcon", false);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Sleep(500);
+  EXPECT_FALSE(IconExists(main));
+  SendMessageA(main, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+  Sleep(200);
+  EXPECT_FALSE(IconExists(main)) << "the broadcast must not bring back an icon that is off";
+
+  PostMessageA(main, WM_QL_ONOFFPAUSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return Paused() && IconExists(main); }, Patience));
+  RequestScreenshot("tray-icon-paused", 300);
+  PostMessageA(main, WM_QL_ONOFFPAUSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !Paused() && !IconExists(main); }, Patience));
+  ShowTrayIcon = true;
+}
+
+TEST_F(TrayTest, CallbackMessages) {
+  SetPropInt(nullptr, "OnDoubleClick", 2);  // toggle pause
+  ASSERT_NO_FATAL_FAILURE(Start());
+  for (UINT ignored : std::initializer_list<UINT>{WM_MOUSEMOVE, WM_LBUTTONUP, WM_RBUTTONUP, 0x7777u}) {
+    PostMessageA(main, WM_QL_TRAYCALLBACK, 0, ignored);
+    Sleep(150);
+    EXPECT_FALSE(MenuOpen()) << ignored;
+  }
+  EXPECT_FALSE(Paused());
+
+  // Two double clicks within 30 ms run the action once, 100 ms after the last.
+  PostMessageA(main, WM_QL_TRAYCALLBACK, 0, WM_LBUTTONDBLCLK);
+  Sleep(20);
+  PostMessageA(main, WM_QL_TRAYCALLBACK, 0, WM_RBUTTONDBLCLK);
+  EXPECT_TRUE(WaitUntil([&] { return Paused(); }, 3000));
+  Sleep(400);
+  EXPECT_TRUE(Paused()) << "toggled twice";
+
+  PostMessageA(main, WM_QL_TRAYCALLBACK, 0, WM_LBUTTONDOWN);
+  EXPECT_TRUE(WaitUntil([&] { return MenuOpen(); }, 3000)) << "513 opens the menu";
+  // 1126 while the menu is open changes nothing, and the menu still answers keys.
+  PostMessageA(main, WM_QL_POPUPMENU, 0, 0);
+  Sleep(200);
+  EXPECT_TRUE(MenuOpen());
+  CloseMenu();
+  EXPECT_FALSE(MenuOpen());
+}
+
+TEST_F(TrayTest, MenuItemsPerState) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::vector<MenuLine> lines = OpenMenu();
+  ASSERT_FALSE(lines.empty());
+  std::vector<std::string> top;
+  for (const MenuLine &l : lines)
+    if (l.depth == 0) top.push_back(l.Has('S') ? "-" : l.text);
+  const std::vector<std::string> expected = {
+      "Help", "-", "Load to clipboard", "", "-", "Restore recent clip", "Browse clipboard", "-",
+      "Options", "Profile", "-", "Clear clips stack", "Remove latest clip",
+      "Paste as plain text", "Pause", "-", "Stop (Exit)"};
+  ASSERT_EQ(top.size(), expected.size()) << reader.LastText();
+  for (size_t i = 0; i < top.size(); ++i)
+    if (i != 3) {
+      EXPECT_EQ(top[i], expected[i]) << i;
+    }
+  EXPECT_EQ(FindMenuLine(lines, "Activate"), nullptr);
+  EXPECT_EQ(FindMenuLine(lines, "TEMPLATES"), nullptr);
+  for (const MenuLine &l : lines) EXPECT_EQ(l.text.rfind("TMP:", 0), std::string::npos) << l.text;
+  // An empty stack: nothing to restore, clear or remove.
+  EXPECT_TRUE(FindMenuLine(lines, "Restore recent clip")->Has('G'));
+  EXPECT_TRUE(FindMenuLine(lines, "Clear clips stack")->Has('G'));
+  EXPECT_TRUE(FindMenuLine(lines, "Remove latest clip")->Has('G'));
+  EXPECT_TRUE(FindMenuLine(lines, "Default")->Has('C'));
+  EXPECT_FALSE(FindMenuLine(lines, "Designer")->Has('C'));
+  EXPECT_TRUE(FindMenuLine(lines, "Browse")->Has('D'));
+  EXPECT_NE(FindMenuLine(lines, "Help")->bitmap, 0u);
+  CloseMenu();
+
+  // Paused with clips, plain text on.
+  ASSERT_NO_FATAL_FAILURE(Copy("one"));
+  PostMessageA(main, WM_QL_ONOFFPLAINTEXTMODE, 0, 0);
+  PostMessageA(main, WM_QL_ONOFFPAUSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return Paused(); }, Patience));
+  lines = OpenMenu();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(FindMenuLine(lines, "Pause"), nullptr);
+  ASSERT_NE(FindMenuLine(lines, "Activate"), nullptr) << reader.LastText();
+  EXPECT_FALSE(FindMenuLine(lines, "Restore recent clip")->Has('G'));
+  EXPECT_FALSE(FindMenuLine(lines, "Clear clips stack")->Has('G'));
+  EXPECT_TRUE(FindMenuLine(lines, "Remove latest clip")->Has('G'));
+  EXPECT_TRUE(FindMenuLine(lines, "Paste as plain text")->Has('G'));
+  EXPECT_FALSE(FindMenuLine(lines, "Paste as plain text")->Has('C'));
+  CloseMenu();
+}
+
+TEST_F(TrayTest, ClipsSubmenuAndChoosingAClipThatMoved) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  for (const char *text : {"alpha", "beta", "gamma"}) ASSERT_NO_FATAL_FAILURE(Copy(text));
+  const std::vector<uint8_t> dib = [] {
+    std::vector<uint8_t> b(sizeof(BITMAPINFOHEADER) + 4 * 4 * 4, 0x80);
+    auto *h = reinterpret_cast<BITMAPINFOHEADER *>(b.data());
+    *h = {};
+    h->biSize = sizeof *h;
+    h->biWidth = 4;
+    h->biHeight = 4;
+    h->biPlanes = 1;
+    h->biBitCount = 32;
+    return b;
+  }();
+  ASSERT_TRUE(SetClipboardFormats({{CF_DIB, Bytes(dib.begin(), dib.end())}}));
+  ASSERT_TRUE(WaitUntil([&] { return Count() == 4; }, Patience));
+
+  std::vector<MenuLine> lines = OpenMenu();
+  ASSERT_FALSE(lines.empty());
+  size_t restore = 0;
+  while (restore < lines.size() && lines[restore].text != "Restore recent clip") ++restore;
+  const std::vector<MenuLine> items = SubmenuLines(lines, restore);
+  ASSERT_EQ(items.size(), 4u) << reader.LastText();
+  EXPECT_EQ(items[1].text, "gamma");
+  EXPECT_EQ(items[2].text, "beta");
+  EXPECT_EQ(items[3].text, "alpha");
+  EXPECT_TRUE(items[0].Has('C')) << "the live clipboard is the top clip";
+  EXPECT_FALSE(items[1].Has('C'));
+  for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].tag, i);
+  EXPECT_EQ(items[1].bitmap, items[2].bitmap) << "one bitmap per image";
+  EXPECT_NE(items[0].bitmap, items[1].bitmap) << "a picture has its own image";
+  RequestScreenshot("tray-menu-open", 300);
+
+  // A copy elsewhere while the menu is open moves "beta" down one place.
+  ASSERT_NO_FATAL_FAILURE(Copy("delta"));
+  // Down to "Restore recent clip", into it, then to its third item ("beta" when it opened).
+  Choose(ItemRestore);
+  Sleep(200);
+  TapKey(VK_DOWN);
+  TapKey(VK_DOWN);
+  Sleep(100);
+  TapKey(VK_RETURN);
+  EXPECT_TRUE(WaitUntil([&] { return GetClipboardText().value_or("") == "beta"; }, Patience))
+      << GetClipboardText().value_or("(none)");
+  EXPECT_TRUE(WaitUntil([&] { return TopClipText() == "beta"; }, Patience));
+}
+
+TEST_F(TrayTest, ItemsChosenByKeys) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Copy("first"));
+  ASSERT_NO_FATAL_FAILURE(Copy("second"));
+
+  ASSERT_FALSE(OpenMenu().empty());
+  Choose(ItemPause);
+  EXPECT_TRUE(WaitUntil([&] { return Paused(); }, Patience));
+  ASSERT_FALSE(OpenMenu().empty());
+  Choose(ItemPause);  // "Activate" stands in its place
+  EXPECT_TRUE(WaitUntil([&] { return !Paused(); }, Patience));
+
+  ASSERT_FALSE(OpenMenu().empty());
+  Choose(ItemPlainText);
+  EXPECT_TRUE(WaitUntil([&] { return ReadNumber(ClipperKey, "PlainTextMode").value_or(0) == 1; },
+                        Patience));
+
+  // Profile: the submenu's second item.
+  ASSERT_FALSE(OpenMenu().empty());
+  Choose(ItemProfile);
+  Sleep(200);
+  TapKey(VK_DOWN);
+  TapKey(VK_DOWN);
+  TapKey(VK_RETURN);
+  EXPECT_TRUE(WaitUntil([&] { return ReadNumber(ClipperKey, "ProfileId").value_or(0) == 1; },
+                        Patience));
+
+  ASSERT_FALSE(OpenMenu().empty());
+  Choose(ItemRemove);
+  EXPECT_TRUE(WaitUntil([&] { return Count() == 1 && TopClipText() == "first"; }, Patience));
+}
+
+TEST_F(TrayTest, StopAndCloseEndTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_FALSE(OpenMenu().empty());
+  Choose(ItemStop);
+  EXPECT_EQ(WaitForSingleObject(program->Process(), Patience), WAIT_OBJECT_0);
+
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_FALSE(OpenMenu().empty());
+  // 1024 while the menu is open: the menu closes and the program ends.
+  PostMessageA(main, WM_QL_UNLOADAPP, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(program->Process(), Patience), WAIT_OBJECT_0);
+
+  ASSERT_NO_FATAL_FAILURE(Start());
+  PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(WaitForSingleObject(program->Process(), Patience), WAIT_OBJECT_0);
+  EXPECT_FALSE(ReadRawValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+                            "Quillory")
+                   .has_value());
+}
+
+}  // namespace
