@@ -291,12 +291,12 @@ TEST_F(TrayTest, ItemsChosenByKeys) {
   EXPECT_TRUE(WaitUntil([&] { return ReadNumber(ClipperKey, "PlainTextMode").value_or(0) == 1; },
                         Patience));
 
-  // Profile: the submenu's second item.
+  // Profile: the submenu's second item, "Designer".
   ASSERT_FALSE(OpenMenu().empty());
   Choose(ItemProfile);
   Sleep(200);
-  TapKey(VK_DOWN);
-  TapKey(VK_DOWN);
+  TapKey(VK_DOWN);  // the submenu opens on "Default"
+  Sleep(100);
   TapKey(VK_RETURN);
   EXPECT_TRUE(WaitUntil([&] { return ReadNumber(ClipperKey, "ProfileId").value_or(0) == 1; },
                         Patience));
