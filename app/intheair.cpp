@@ -269,6 +269,9 @@ void TICanFly::Show(int x, int y, const ImageSurface *image, const std::string &
 
   ++busy_;
   HWND hwnd = Handle();
+  // Other programs (and the tests) read what the pop-up says from its window text.
+  const std::string said = title && *title ? std::string(title) + "\r\n" + text : text;
+  SetWindowTextA(hwnd, said.c_str());
   const bool visible = IsWindowVisible(hwnd);
   Reveal(noUnroll ? H : RevealFirstRows, true);
   if (visible)

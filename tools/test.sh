@@ -8,7 +8,8 @@ ql_build
 
 ql_start_display
 trap 'ql_stop_wineserver; ql_stop_display' EXIT
-ql_prepare_prefix "$QL_BUILD/wine-test"
+# A virtual desktop: its taskbar holds the notification area the tray tests need.
+ql_prepare_prefix "$QL_BUILD/wine-test" desktop
 ql_start_wineserver
 export WINEPATH="$(ql_win_path "$QL_BUILD/bin")"
 # Screenshots that tests ask for land here.

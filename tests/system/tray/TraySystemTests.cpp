@@ -327,3 +327,36 @@ TEST_F(TrayTest, StopAndCloseEndTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string PopupText(DWORD processId) {
+  HWND popup = FindProcessWindow(processId, "TICanFly");
+  if (!popup || !IsWindowVisible(popup)) return "";
+  char text[4096] = "";
+  GetWindowTextA(popup, text, sizeof text);
+  return text;
+}
+
+TEST_F(TrayTest, HoverPreviewsTheHighlightedClip) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  for (const char *text : {"alpha", "beta", "gamma"}) ASSERT_NO_FATAL_FAILURE(Copy(text));
+  ASSERT_FALSE(OpenMenu().empty());
+  Choose(ItemRestore);  // opens the clips submenu on "gamma"
+  Sleep(100);
+  TapKey(VK_DOWN);  // "beta"
+  const DWORD highlighted = GetTickCount();
+  std::string text;
+  ASSERT_TRUE(WaitUntil([&] { return !(text = PopupText(program->ProcessId())).empty(); }, 5000));
+  const DWORD waited = GetTickCount() - highlighted;
+  EXPECT_GE(waited, 600u) << "the first preview waits for the pause";
+  EXPECT_NE(text.find("Clip 2 of 3"), std::string::npos) << text;
+  EXPECT_NE(text.find("beta"), std::string::npos) << text;
+  RequestScreenshot("tray-menu-preview", 300);
+
+  // The menu closes: so does the preview.
+  CloseMenu();
+  EXPECT_TRUE(WaitUntil([&] { return PopupText(program->ProcessId()).empty(); }, 3000));
+}
+
+}  // namespace
