@@ -49,6 +49,19 @@ bool DeleteIcon(HWND mainWindow) {
   return Shell_NotifyIconA(NIM_DELETE, &nid) != FALSE;
 }
 
+// The pixels of the taskbar's right end, where the notification area shows the icons.
+std::vector<COLORREF> TrayAreaPixels() {
+  std::vector<COLORREF> pixels;
+  HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
+  RECT r{};
+  if (!tray || !GetWindowRect(tray, &r)) return pixels;
+  HDC screen = GetDC(nullptr);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.right - 48; x < r.right; ++x) pixels.push_back(GetPixel(screen, x, y));
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
 class TrayTest : public CleanRegistryTest {
  protected:
   void SetUp() override {
@@ -132,7 +145,38 @@ TEST_F(TrayTest, IconFollowsPauseAndTheShell) {
   ASSERT_TRUE(DeleteIcon(main));
   ASSERT_NO_FATAL_FAILURE(Copy("brings the icon back"));
   EXPECT_TRUE(WaitUntil([&] { return IconExists(main); }, 3000));
-  RequestScreenshot("tray-icon-default", 300);
+}
+
+TEST_F(TrayTest, FiveStatesShowFiveIcons) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitUntil([&] { return IconExists(main); }, Patience));
+  std::vector<std::vector<COLORREF>> shown;
+  auto take = [&](const char *name) {
+    Sleep(400);
+    shown.push_back(TrayAreaPixels());
+    RequestScreenshot(std::string("tray-icon-") + name, 100);
+  };
+  take("default");
+  AskOwner(clips, WM_QL_SELECTPROFILE, 1);
+  take("designer");
+  AskOwner(clips, WM_QL_SELECTPROFILE, 2);
+  take("coder");
+  AskOwner(clips, WM_QL_SELECTPROFILE, 0);
+  PostMessageA(main, WM_QL_ONOFFPLAINTEXTMODE, 0, 0);
+  take("plaintext");
+  PostMessageA(main, WM_QL_ONOFFPAUSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return Paused(); }, Patience));
+  take("paused");
+  for (size_t a = 0; a < shown.size(); ++a) {
+    ASSERT_FALSE(shown[a].empty());
+    for (size_t b = a + 1; b < shown.size(); ++b) EXPECT_NE(shown[a], shown[b]) << a << " vs " << b;
+  }
+  // Back to running in the default profile: the first picture again.
+  PostMessageA(main, WM_QL_ONOFFPAUSE, 0, 0);
+  PostMessageA(main, WM_QL_ONOFFPLAINTEXTMODE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !Paused(); }, Patience));
+  Sleep(400);
+  EXPECT_EQ(TrayAreaPixels(), shown[0]);
 }
 
 TEST_F(TrayTest, IconOffShowsOnlyWhilePaused) {
@@ -357,6 +401,54 @@ TEST_F(TrayTest, HoverPreviewsTheHighlightedClip) {
   // The menu closes: so does the preview.
   CloseMenu();
   EXPECT_TRUE(WaitUntil([&] { return PopupText(program->ProcessId()).empty(); }, 3000));
+}
+
+}  // namespace
+
+namespace {
+
+int MenuTextWidth(const std::string &text) {
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectA(&metrics.lfMenuFont);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT r{};
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(font);
+  return r.right - r.left;
+}
+
+bool SetScreenSize(int width, int height) {
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  mode.dmPelsWidth = static_cast<DWORD>(width);
+  mode.dmPelsHeight = static_cast<DWORD>(height);
+  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+  return ChangeDisplaySettingsA(&mode, 0) == DISP_CHANGE_SUCCESSFUL;
+}
+
+TEST_F(TrayTest, CaptionsFollowTheScreenWidth) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const int oldWidth = GetSystemMetrics(SM_CXSCREEN), oldHeight = GetSystemMetrics(SM_CYSCREEN);
+  std::string longText;
+  for (int i = 0; i < 40; ++i) longText += "word" + std::to_string(i) + " ";
+  ASSERT_NO_FATAL_FAILURE(Copy(longText));
+  ASSERT_TRUE(SetScreenSize(1024, 768));
+  Sleep(500);
+  std::vector<MenuLine> lines = OpenMenu();
+  size_t restore = 0;
+  while (restore < lines.size() && lines[restore].text != "Restore recent clip") ++restore;
+  const std::vector<MenuLine> items = SubmenuLines(lines, restore);
+  CloseMenu();
+  SetScreenSize(oldWidth, oldHeight);
+  ASSERT_EQ(items.size(), 1u) << reader.LastText();
+  const int width = MenuTextWidth(items[0].text);
+  EXPECT_LE(width, 1024 * 2 / 7) << items[0].text;
+  EXPECT_GT(width, 1024 * 2 / 7 - 40) << items[0].text;
 }
 
 }  // namespace
