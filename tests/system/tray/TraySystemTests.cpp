@@ -4,7 +4,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,14 @@ std::vector<COLORREF> TrayAreaPixels() {
     for (int x = r.right - 48; x < r.right; ++x) pixels.push_back(GetPixel(screen, x, y));
   ReleaseDC(nullptr, screen);
   return pixels;
+}
+
+std::string PopupText(DWORD processId) {
+  HWND popup = FindProcessWindow(processId, "TICanFly");
+  if (!popup || !IsWindowVisible(popup)) return "";
+  char text[4096] = "";
+  GetWindowTextA(popup, text, sizeof text);
+  return text;
 }
 
 class TrayTest : public CleanRegistryTest {
@@ -374,13 +385,6 @@ TEST_F(TrayTest, StopAndCloseEndTheProgram) {
 
 namespace {
 
-std::string PopupText(DWORD processId) {
-  HWND popup = FindProcessWindow(processId, "TICanFly");
-  if (!popup || !IsWindowVisible(popup)) return "";
-  char text[4096] = "";
-  GetWindowTextA(popup, text, sizeof text);
-  return text;
-}
 
 TEST_F(TrayTest, HoverPreviewsTheHighlightedClip) {
   ASSERT_NO_FATAL_FAILURE(Start());
@@ -449,6 +453,77 @@ TEST_F(TrayTest, CaptionsFollowTheScreenWidth) {
   const int width = MenuTextWidth(items[0].text);
   EXPECT_LE(width, 1024 * 2 / 7) << items[0].text;
   EXPECT_GT(width, 1024 * 2 / 7 - 40) << items[0].text;
+}
+
+}  // namespace
+
+namespace {
+
+// Where the icon is drawn: the bounding box of the pixels at the taskbar's right end that differ
+// from the taskbar's own colour.
+std::optional<POINT> IconCentre() {
+  HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
+  RECT r{};
+  if (!tray || !GetWindowRect(tray, &r)) return std::nullopt;
+  HDC screen = GetDC(nullptr);
+  const COLORREF background = GetPixel(screen, r.right - 60, r.top + 2);
+  LONG left = LONG_MAX, right = LONG_MIN, top = LONG_MAX, bottom = LONG_MIN;
+  for (LONG y = r.top; y < r.bottom; ++y)
+    for (LONG x = r.right - 48; x < r.right; ++x)
+      if (GetPixel(screen, x, y) != background) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  ReleaseDC(nullptr, screen);
+  if (left > right) return std::nullopt;
+  return POINT{(left + right) / 2, (top + bottom) / 2};
+}
+
+TEST_F(TrayTest, RealClickOnTheIconOpensTheMenuAndHoverShowsTheTip) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Copy("tip"));
+  ASSERT_TRUE(WaitUntil([&] { return IconExists(main); }, Patience));
+  Sleep(300);
+  const auto centre = IconCentre();
+  ASSERT_TRUE(centre.has_value());
+  MoveMouseTo(*centre);
+  Sleep(1500);
+  RequestScreenshot("tray-icon-tip", 0);
+  ASSERT_TRUE(Click(MouseButton::Left, *centre));
+  EXPECT_TRUE(WaitUntil([&] { return MenuOpen(); }, 5000));
+  RequestScreenshot("tray-menu-by-click", 200);
+  CloseMenu();
+}
+
+TEST_F(TrayTest, HoverPlacementAndCancelling) {
+  SetPropInt(nullptr, "QuickViewPlacement", 2);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  for (const char *text : {"alpha", "beta"}) ASSERT_NO_FATAL_FAILURE(Copy(text));
+
+  // The mouse moves more than a cursor's width while the preview waits: none comes.
+  MoveMouseTo({300, 300});
+  ASSERT_FALSE(OpenMenu().empty());
+  Choose(ItemRestore);
+  Sleep(100);
+  TapKey(VK_DOWN);  // "alpha"
+  Sleep(100);
+  // Up and left: away from the menu, which opened down and right of the cursor.
+  MoveMouseTo({300 - GetSystemMetrics(SM_CXCURSOR) * 3, 300 - GetSystemMetrics(SM_CYCURSOR) * 3});
+  Sleep(1200);
+  EXPECT_EQ(PopupText(program->ProcessId()), "") << "cancelled by the mouse";
+
+  // Now without moving: the preview comes at the top right.
+  TapKey(VK_UP);
+  std::string text;
+  ASSERT_TRUE(WaitUntil([&] { return !(text = PopupText(program->ProcessId())).empty(); }, 5000));
+  EXPECT_NE(text.find("beta"), std::string::npos) << text;
+  RECT r{};
+  GetWindowRect(FindProcessWindow(program->ProcessId(), "TICanFly"), &r);
+  EXPECT_LT(r.top, 100);
+  EXPECT_GT(r.right, GetSystemMetrics(SM_CXSCREEN) - 100);
+  CloseMenu();
 }
 
 }  // namespace
