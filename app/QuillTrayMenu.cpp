@@ -109,17 +109,9 @@ int HintPopupFlags(int quickViewPlacement, int kind) {
 
 namespace {
 
-// Another program may hold the clipboard open for a moment: wait a little before giving up.
-bool WaitForClipboard(HWND owner) {
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    if (OpenClipboard(owner)) {
-      CloseClipboard();
-      return true;
-    }
-    Sleep(25);
-  }
-  return false;
-}
+// Another program may hold the clipboard open for a moment: try again a little before giving up.
+constexpr int ClipboardTries = 20;
+constexpr DWORD ClipboardRetryMs = 25;
 
 }  // namespace
 
@@ -311,18 +303,28 @@ void TTrayMenu::MIClicked_TheNote(int tag) {
 void TTrayMenu::MIClicked_NoteToPaste(int tag) {
   if (tag < 0) return;
   const std::string text = traynotes::GetNoteText(static_cast<uint32_t>(tag));
-  if (!WaitForClipboard(owner_) || !PutTextOnClipboard(text, owner_, true)) MessageBeep(MB_OK);
+  for (int attempt = 0; attempt < ClipboardTries; ++attempt) {
+    if (PutTextOnClipboard(text, owner_, true)) return;
+    Sleep(ClipboardRetryMs);
+  }
+  MessageBeep(MB_OK);
 }
 
 void TTrayMenu::MIClicked_ClipToPaste(uint32_t item) {
   uint32_t index = 0;
   if (!ClipIndexOf(item, index) || !ClipperWnd) return;
-  if (!WaitForClipboard(owner_)) {
+  // The engine's opening nests: held open here, the clip's put cannot lose the clipboard to
+  // another program between our check and the write.
+  bool opened = false;
+  for (int attempt = 0; attempt < ClipboardTries && !(opened = ClipboardOpen()); ++attempt)
+    Sleep(ClipboardRetryMs);
+  if (!opened) {
     MessageBeep(MB_OK);
     return;
   }
   ClipperWnd->Select(index);
   ClipperWnd->ActivateSelected();
+  ClipboardClose();
 }
 
 std::string TTrayMenu::HintOf(UINT command) const {
