@@ -61,13 +61,16 @@ class TFoldersFactory final : public IClassFactory {
 
 TFoldersFactory g_factory;
 
-class TTheFolder final : public IShellFolder, public IPersistFolder, TRefCounted<TTheFolder> {
+// IPersistFolder2 as well: the shell makes items of a folder's children only when the folder can
+// say where it is (GetCurFolder).
+class TTheFolder final : public IShellFolder, public IPersistFolder2, TRefCounted<TTheFolder> {
  public:
   static const QITAB *QiTable() {
     static const QITAB table[] = {
         QITABENT(TTheFolder, IShellFolder),
-        QITABENT(TTheFolder, IPersistFolder),
-        QITABENTMULTI(TTheFolder, IPersist, IPersistFolder),
+        QITABENT(TTheFolder, IPersistFolder2),
+        QITABENTMULTI(TTheFolder, IPersistFolder, IPersistFolder2),
+        QITABENTMULTI(TTheFolder, IPersist, IPersistFolder2),
         {nullptr, 0},
     };
     return table;
@@ -193,6 +196,18 @@ class TTheFolder final : public IShellFolder, public IPersistFolder, TRefCounted
       FreeItemId(std::exchange(root_, nullptr));
       if (id) root_ = ILClone(id);
       return S_OK;
+    } catch (...) {
+      return E_UNEXPECTED;
+    }
+  }
+
+  STDMETHODIMP GetCurFolder(PIDLIST_ABSOLUTE *id) override {
+    try {
+      if (!id) return E_POINTER;
+      TSemaphoreHold hold(TSemaphoreHold::Root);
+      *id = root_ ? ILClone(root_) : nullptr;
+      if (root_ && !*id) return E_OUTOFMEMORY;
+      return root_ ? S_OK : S_FALSE;
     } catch (...) {
       return E_UNEXPECTED;
     }

@@ -263,17 +263,18 @@ TEST_F(FolderInWineShell, ExplorerOpensTheFolderTypedIntoItsLocation) {
   // The browser loads the library to show the folder: from the program's folder, by itself.
   EXPECT_TRUE(WaitUntil([&] { return ProcessHasModule(pi.hProcess, "QuillFolder.dll"); }, 20000));
   EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(pi.hProcess, 0)) << "explorer ended";
-  // Its tree lists the folder.
+  // Its tree lists the folder and, opened, both boards.
   HWND tree = nullptr;
   EnumChildWindows(search.found, &FindTree, reinterpret_cast<LPARAM>(&tree));
   ASSERT_NE(nullptr, tree);
   RemoteTree remote(pi.hProcess, tree);
   HTREEITEM folder = remote.Find(remote.Next(nullptr, TVGN_ROOT), "Clipboard Vorn");
   ASSERT_NE(nullptr, folder);
+  // As the user opens it: the tree fills an item when it expands at the user's request.
   SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(folder));
-  // Wine's tree fills a level through IShellItem::BindToHandler(BHID_EnumItems), which Wine 8
-  // answers MK_E_NOOBJECT for this folder's item although binding and EnumObjects work: the boards
-  // are not listed under it there (the enumeration itself is checked through the desktop above).
+  PostMessageA(tree, WM_KEYDOWN, VK_ADD, 0);
+  EXPECT_TRUE(WaitUntil([&] { return remote.Children(folder).size() == 2; }, 10000));
+  EXPECT_EQ((std::vector<std::string>{"Work stack", "Riverurov"}), remote.Children(folder));
   RequestScreenshot("folder-wine-explorer", 1500);
   PostMessageA(search.found, WM_CLOSE, 0, 0);
   if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);

@@ -225,7 +225,18 @@ TEST_F(FolderTest, PersistFolderKeepsItsOwnCopyOfTheItem) {
   EXPECT_EQ(S_OK, persist->Initialize(mine));
   std::memset(mine, 0xCC, 66);
   FreeItemId(mine);
+  // The shell asks where the folder is before it makes items of its children.
+  TComPtr<IPersistFolder2> where;
+  ASSERT_EQ(S_OK, root_->QueryInterface(IID_IPersistFolder2, reinterpret_cast<void **>(where.Put())));
+  LPITEMIDLIST kept = nullptr;
+  ASSERT_EQ(S_OK, where->GetCurFolder(&kept));
+  EXPECT_EQ(1, LookupBoard(kept));
+  FreeItemId(kept);
   EXPECT_EQ(S_OK, persist->Initialize(nullptr));
+  kept = reinterpret_cast<LPITEMIDLIST>(1);
+  EXPECT_EQ(S_FALSE, where->GetCurFolder(&kept));
+  EXPECT_EQ(nullptr, kept);
+  EXPECT_EQ(E_POINTER, where->GetCurFolder(nullptr));
   TComPtr<IPersist> plain;
   EXPECT_EQ(S_OK, root_->QueryInterface(IID_IPersist, reinterpret_cast<void **>(plain.Put())));
 }
