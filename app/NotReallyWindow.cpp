@@ -12,6 +12,7 @@
 #include "common/routines.h"
 #include "common/routines_screen.h"
 #include "engine/ClipperWnd.h"
+#include "notes/WhereIsYourSmile.h"
 
 TNotReallyWindow::~TNotReallyWindow() { DestroyWnd(); }
 
@@ -138,7 +139,8 @@ void TNotReallyWindow::WMOnOffPlainTextMode(TMessage &msg) {
 }
 
 void TNotReallyWindow::WMOpenNotesFileFromCommandLine(TMessage &msg) {
-  // The notes browser shows itself or opens the named records file here (CLCommandData).
+  const std::string path = GetPropString(QLEngineSubkey, "CLCommandData", "");
+  if (quill::NotesWindow) quill::NotesWindow->OpenFromCommandLine(path);
   msg.Result = 0;
 }
 

@@ -32,7 +32,8 @@ inline constexpr DWORD UnloadSettleMs = 5000;
 
 std::string ProgramPath();
 bool InstanceIsRunning();
-bool PostToRunningInstance(UINT message);
+// allowForeground: the instance may take the foreground (it brings a window to the front).
+bool PostToRunningInstance(UINT message, bool allowForeground = false);
 // Decides from the arguments (without the program name) whether this process becomes the
 // running instance; acts on the first switch found.
 bool ProcessCommandLine(const std::vector<std::string> &args);

@@ -110,7 +110,7 @@ bool ProcessCommandLine(const std::vector<std::string> &args) {
         return true;
       }
       SetPropString(QLEngineSubkey, "CLCommandData", name.c_str());
-      PostToRunningInstance(WM_QL_OPENNOTESFILEFROMCMDLINE);
+      PostToRunningInstance(WM_QL_OPENNOTESFILEFROMCMDLINE, true);
       return false;
     }
     if (sw == "-LOADCLIP") {

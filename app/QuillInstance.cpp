@@ -37,7 +37,7 @@ bool InstanceIsRunning() {
   return true;
 }
 
-bool PostToRunningInstance(UINT message) {
+bool PostToRunningInstance(UINT message, bool allowForeground) {
   const int value = GetPropInt(QLEngineSubkey, "MainWnd", 0);
   if (value == 0) return false;
   const HWND window = reinterpret_cast<HWND>(static_cast<INT_PTR>(value));
@@ -47,6 +47,11 @@ bool PostToRunningInstance(UINT message) {
   if (!GetClassNameA(window, className, sizeof className) ||
       lstrcmpA(className, NotReallyWindowClassName) != 0)
     return false;
+  if (allowForeground) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId) AllowSetForegroundWindow(processId);
+  }
   return PostMessageA(window, message, 0, 0) != FALSE;
 }
 

@@ -23,6 +23,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   quill::MainWindow = &mainWindow;
   if (!mainWindow.Create()) return 1;
   quill::NotesWindow = &notesWindow;
+  notesWindow.MainWindowHandle = mainWindow.Handle();
   notesWindow.Create(quill::ShowNotesAtStart);
   clipperWnd.Create(quill::MainBinDir);
   // The options dialog opens here at start ("-CONFIG") once it exists.

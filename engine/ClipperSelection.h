@@ -95,6 +95,10 @@ class TSelectionPages {
   virtual uint32_t PageCount() const = 0;
   virtual std::string Title() const = 0;
   virtual std::string PageText(uint32_t index) const = 0;
+  // The beginning of a page, for the preview: a long page need not be copied whole.
+  virtual std::string PagePreview(uint32_t index, uint32_t maxChars) const {
+    return PageText(index).substr(0, maxChars);
+  }
 };
 void SetSelectionPages(const TSelectionPages *pages);
 const TSelectionPages *SelectionPages();

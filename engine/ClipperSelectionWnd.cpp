@@ -170,7 +170,7 @@ void TClipperWnd::ShowCurrent() {
     return;
   }
   const std::string caption = PageCaption(pages->Title(), SelectedPage, pages->PageCount());
-  ShowSelectionPopup(x, y, nullptr, selection::PageText(pages->PageText(SelectedPage)),
+  ShowSelectionPopup(x, y, nullptr, selection::PageText(pages->PagePreview(SelectedPage, PreviewTextChars)),
                      caption.c_str(), "", flags);
 }
 

@@ -5,6 +5,7 @@
 #include "app/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
+#include "common/ViewerChain.h"
 #include "common/clipsRiverurov.h"
 #include "common/mkbmonitor.h"
 #include "engine/ClipFile.h"
@@ -17,15 +18,6 @@ constexpr UINT CaptureDelayMs = 100;
 constexpr UINT RestoreRetryMs = 50;
 // A copy is not lost to a program that keeps the clipboard open a moment longer: about 2 s of retries.
 constexpr int CaptureOpenRetries = 20;
-// The next viewer may live in a hung program; the chain must not hang us.
-constexpr UINT ChainForwardTimeoutMs = 2000;
-
-void ForwardToNextViewer(HWND next, const TMessage &msg) {
-  if (!next) return;
-  DWORD_PTR ignored = 0;
-  SendMessageTimeoutA(next, msg.Msg, msg.WParam, msg.LParam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                      ChainForwardTimeoutMs, &ignored);
-}
 
 void OnCaptureTimer(void *context) { static_cast<TClipperWnd *>(context)->CaptureNow(); }
 void OnRestoreTimer(void *context) { static_cast<TClipperWnd *>(context)->RestoreTop(); }
@@ -133,7 +125,7 @@ void TClipperWnd::WMChangeCBChain(TMessage &msg) {
   if (removed == NextViewer)
     NextViewer = reinterpret_cast<HWND>(msg.LParam);
   else
-    ForwardToNextViewer(NextViewer, msg);
+    ForwardToNextViewer(NextViewer, msg.Msg, msg.WParam, msg.LParam);
   msg.Result = 0;
 }
 
@@ -146,7 +138,7 @@ void TClipperWnd::WMDrawClipboard(TMessage &msg) {
     CaptureRetriesLeft = CaptureOpenRetries;
     StartCaptureTimer();
   }
-  ForwardToNextViewer(NextViewer, msg);
+  ForwardToNextViewer(NextViewer, msg.Msg, msg.WParam, msg.LParam);
   msg.Result = 0;
 }
 

@@ -502,6 +502,186 @@ def menu_strip():
     return [sum((g[y] for g in glyphs), []) for y in range(16)]
 
 
+# ---- Notes browser: window icon, button glyphs and the menu images ---------------------------
+
+NB_FACE = (236, 233, 216)   # button face and menu background the glyphs are smoothed against
+NB_NOTES_RES = os.path.join(HERE, "..", "notes", "res")
+
+
+def nb_page(x0, y0, x1, y1, fill=(255, 255, 255), edge=(96, 96, 120), lines=(80, 96, 160), n=3):
+    layers = [(rect(x0, y0, x1, y1), solid(edge)),
+              (rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1), solid(fill))]
+    for i in range(n):
+        y = y0 + 3 + i * 2.5
+        if y + 1 < y1 - 1:
+            layers.append((rect(x0 + 2.5, y, x1 - 2.5, y + 1), solid(lines)))
+    return layers
+
+
+def nb_triangle(ax, ay, bx, by, cx, cy):
+    def inside(x, y):
+        d1 = (x - bx) * (ay - by) - (ax - bx) * (y - by)
+        d2 = (x - cx) * (by - cy) - (bx - cx) * (y - cy)
+        d3 = (x - ax) * (cy - ay) - (cx - ax) * (y - ay)
+        neg = d1 < 0 or d2 < 0 or d3 < 0
+        pos = d1 > 0 or d2 > 0 or d3 > 0
+        return not (neg and pos)
+    return inside
+
+
+NB_BLUE = (40, 88, 184)
+NB_RED = (200, 40, 32)
+NB_GREEN = (40, 150, 60)
+
+
+def nb_arrow(left):
+    if left:
+        return [(nb_triangle(3, 8, 10, 2, 10, 14), solid(NB_BLUE)), (rect(9, 6, 14, 10), solid(NB_BLUE))]
+    return [(nb_triangle(13, 8, 6, 2, 6, 14), solid(NB_BLUE)), (rect(2, 6, 7, 10), solid(NB_BLUE))]
+
+
+def nb_drop_arrow():
+    return [(nb_triangle(4, 6, 10, 6, 7, 10), solid((0, 0, 0)))]
+
+
+def nb_trash_can(rim=(88, 96, 112)):
+    return [(rect(4, 3, 12, 4.5), solid(rim)), (rect(6.5, 1.5, 9.5, 3), solid(rim)),
+            (rect(4.5, 5, 11.5, 15), solid(rim)), (rect(5.5, 5, 10.5, 14), solid((200, 204, 216))),
+            (rect(6.8, 6, 7.6, 13), solid(rim)), (rect(8.4, 6, 9.2, 13), solid(rim))]
+
+
+def nb_cross(cx, cy, r, colour=NB_RED, w=1.1):
+    return [(segment(cx - r, cy - r, cx + r, cy + r, w), solid(colour)),
+            (segment(cx + r, cy - r, cx - r, cy + r, w), solid(colour))]
+
+
+def nb_clipboard_board():
+    return [(round_rect(2.5, 2, 13.5, 15.5, 1), solid((120, 80, 44))),
+            (rect(4, 4.5, 12, 14), solid((255, 255, 255))),
+            (round_rect(5.5, 1, 10.5, 4.5, 1), solid((88, 96, 112)))]
+
+
+def nb_glyph(layers):
+    return render(16, 16, layers, NB_FACE)
+
+
+def nb_button_glyphs():
+    """Previous, Select, Next, New, Delete, Restore (narrow), Cut, Copy, Paste, Paste mode
+    (narrow), Help: one nb_strip of 16 x 16 glyphs, magenta transparent."""
+    g = []
+    g.append(nb_glyph(nb_arrow(True)))
+    g.append(nb_glyph(nb_page(2, 1, 13, 15) + [(rect(9, 9, 15, 15), solid(NB_BLUE)),
+                                          (nb_triangle(10, 11, 14, 11, 12, 13.5), solid((255, 255, 255)))]))
+    g.append(nb_glyph(nb_arrow(False)))
+    g.append(nb_glyph(nb_page(2, 2, 12, 15) + [(circle(12, 4, 3.2), solid((250, 200, 40))),
+                                          (rect(11.3, 1.5, 12.7, 6.5), solid((160, 96, 0))),
+                                          (rect(9.5, 3.3, 14.5, 4.7), solid((160, 96, 0)))]))
+    g.append(nb_glyph(nb_trash_can() + nb_cross(11.5, 11.5, 2.6)))
+    g.append(nb_glyph(nb_drop_arrow()))
+    g.append(nb_glyph([(circle(5, 12, 2.6), solid((40, 40, 40))), (circle(5, 12, 1.3), solid(NB_FACE)),
+                    (circle(11, 12, 2.6), solid((40, 40, 40))), (circle(11, 12, 1.3), solid(NB_FACE)),
+                    (segment(6, 10, 11, 1.5, 0.8), solid((96, 96, 120))),
+                    (segment(10, 10, 5, 1.5, 0.8), solid((96, 96, 120)))]))
+    g.append(nb_glyph(nb_page(1, 1, 10, 12, n=2) + nb_page(6, 5, 15, 15.5, n=3)))
+    g.append(nb_glyph(nb_clipboard_board() + nb_page(7, 7, 15, 15.5, n=2)))
+    g.append(nb_glyph(nb_drop_arrow()))
+    g.append(nb_glyph([(circle(8, 8, 7), solid((16, 40, 112))), (circle(8, 8, 6), solid(NB_BLUE)),
+                    (segment(6, 5.5, 8, 4, 1.0), solid((255, 255, 255))),
+                    (segment(8, 4, 10, 5.5, 1.0), solid((255, 255, 255))),
+                    (segment(10, 5.5, 8, 8.5, 1.0), solid((255, 255, 255))),
+                    (segment(8, 8.5, 8, 9.5, 1.0), solid((255, 255, 255))),
+                    (circle(8, 12, 1.1), solid((255, 255, 255)))]))
+    return g
+
+
+def nb_menu_images():
+    """MenuImages: 0 record, 1 trashed record, 2 clear trash, 3 restore all, 4 template,
+    5..11 clips of "New from clipboard": oversized, other, sound, picture with text, picture,
+    rich text, text."""
+    grey = (150, 150, 160)
+    m = []
+    m.append(nb_glyph(nb_page(3, 1, 13, 15)))
+    m.append(nb_glyph(nb_page(3, 1, 13, 15, fill=(232, 232, 236), lines=grey) + nb_cross(11.5, 12, 2.3)))
+    m.append(nb_glyph(nb_trash_can() + nb_cross(11.5, 11.5, 2.6)))
+    m.append(nb_glyph(nb_trash_can() + [(nb_triangle(11.5, 3, 7.5, 8, 15.5, 8), solid(NB_GREEN)),
+                                  (rect(10.3, 7, 12.7, 14), solid(NB_GREEN))]))
+    m.append(nb_glyph(nb_page(3, 1, 13, 15, fill=(255, 250, 220))))
+    m.append(nb_glyph(nb_clipboard_board() + nb_cross(8, 9.5, 2.8)))
+    m.append(nb_glyph(nb_clipboard_board() + [(circle(8, 9.5, 2.3), solid(grey))]))
+    m.append(nb_glyph(nb_clipboard_board() + [(rect(5.5, 8, 7.5, 11), solid((60, 60, 60))),
+                                        (nb_triangle(7, 9.5, 10.5, 6, 10.5, 13), solid((60, 60, 60)))]))
+    m.append(nb_glyph(nb_clipboard_board() + [(rect(5, 6, 11, 9), solid((80, 160, 80))),
+                                        (rect(5, 10.5, 11, 11.5), solid(NB_BLUE)),
+                                        (rect(5, 12.5, 9, 13.5), solid(NB_BLUE))]))
+    m.append(nb_glyph(nb_clipboard_board() + [(rect(5, 6, 11, 13), solid((120, 180, 230))),
+                                        (nb_triangle(5, 13, 8, 8.5, 11, 13), solid((60, 140, 60)))]))
+    m.append(nb_glyph(nb_clipboard_board() + [(rect(5, 6.5, 11, 7.5), solid(NB_RED)),
+                                        (rect(5, 9, 10, 10), solid(NB_BLUE)),
+                                        (rect(5, 11.5, 11, 12.5), solid(NB_GREEN))]))
+    m.append(nb_glyph(nb_clipboard_board() + [(rect(5, 6.5 + 2.5 * i, 11, 7.5 + 2.5 * i), solid(NB_BLUE))
+                                        for i in range(3)]))
+    return m
+
+
+def nb_strip(glyphs):
+    return [sum((g[y] for g in glyphs), []) for y in range(len(glyphs[0]))]
+
+
+def nb_window_icon(size):
+    k = size / 32.0
+    s = lambda *v: [c * k for c in v]
+    layers = [(round_rect(*s(4, 2, 26, 30), 1.5 * k), solid((72, 72, 96))),
+              (rect(*s(5, 3, 25, 29)), vertical((255, 255, 240), (236, 232, 200), 3 * k, 29 * k))]
+    for i in range(5):
+        y = 8 + i * 4
+        layers.append((rect(*s(8, y, 22 if i % 2 == 0 else 19, y + 1.6)), solid((80, 96, 160))))
+    layers += [(segment(*s(29, 5, 17, 24), 2.2 * k), solid((200, 120, 40))),
+               (segment(*s(29, 5, 17, 24), 1.2 * k), solid((250, 190, 80))),
+               (nb_triangle(*s(15.5, 27, 16.4, 22.7, 19.2, 24.4)), solid((40, 40, 40)))]
+    return render(size, size, layers, (255, 255, 255))
+
+
+def nb_write_notes_ico(path, images):
+    """24-bit icon; KEY pixels go to the AND mask."""
+    head = struct.pack("<HHH", 0, 1, len(images))
+    blobs = []
+    for pixels in images:
+        n = len(pixels)
+        stride = (n * 3 + 3) // 4 * 4
+        xor = b""
+        mask = b""
+        mstride = (n + 31) // 32 * 4
+        for y in range(n - 1, -1, -1):
+            row = pixels[y]
+            xor += b"".join(bytes((0, 0, 0)) if c == KEY else bytes((c[2], c[1], c[0])) for c in row)
+            xor += b"\0" * (stride - n * 3)
+            bits = 0
+            mrow = bytearray(mstride)
+            for x, c in enumerate(row):
+                if c == KEY:
+                    mrow[x // 8] |= 0x80 >> (x % 8)
+            mask += bytes(mrow)
+        bih = struct.pack("<IiiHHIIiiII", 40, n, n * 2, 1, 24, 0, len(xor) + len(mask), 0, 0, 0, 0)
+        blobs.append((n, bih + xor + mask))
+    offset = 6 + 16 * len(blobs)
+    entries = b""
+    for n, blob in blobs:
+        entries += struct.pack("<BBBBHHII", n % 256, n % 256, 0, 0, 1, 24, len(blob), offset)
+        offset += len(blob)
+    with open(path, "wb") as f:
+        f.write(head + entries + b"".join(b for _, b in blobs))
+
+
+def notes_pictures():
+    os.makedirs(NB_NOTES_RES, exist_ok=True)
+    for name, pixels in (("NotesButtons.bmp", nb_strip(nb_button_glyphs())),
+                         ("NotesMenuImages.bmp", nb_strip(nb_menu_images()))):
+        write_bmp(os.path.join(NB_NOTES_RES, name), pixels)
+        print(os.path.join("notes", "res", name))
+    nb_write_notes_ico(os.path.join(NB_NOTES_RES, "NotesWindow.ico"), [nb_window_icon(32), nb_window_icon(16)])
+    print(os.path.join("notes", "res", "NotesWindow.ico"))
+
+
 def main():
     board_icons()
     os.makedirs(RES, exist_ok=True)
@@ -528,6 +708,7 @@ def main():
         name = "TrayIcon_%s.ico" % kind
         write_ico(os.path.join(RES, name), tray_icon(kind), sizes=(16, 32))
         print(os.path.join("res", name))
+    notes_pictures()
 
 
 if __name__ == "__main__":

@@ -1,0 +1,26 @@
+// TEMPORARY until common/routines lands.
+#pragma once
+#include <windows.h>
+#include <string>
+inline bool IsBlankChar(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+inline bool IsBlankText(const std::string &t) {
+  for (char c : t) { if (c == 0) break; if (!IsBlankChar(c)) return false; }
+  return true;
+}
+inline int DefaultCaptionWidth() { return GetSystemMetrics(SM_CXSCREEN) * 2 / 7; }
+inline std::string ShortenCaption(const std::string &t, int) {
+  size_t a = t.find_first_not_of(" \r\n\t");
+  if (a == std::string::npos) return "          ";
+  size_t b = t.find_first_of("\r\n", a);
+  return t.substr(a, b == std::string::npos ? std::string::npos : b - a).substr(0, 40);
+}
+inline void ClearSubmenu(HMENU m) { while (GetMenuItemCount(m) > 0) DeleteMenu(m, 0, MF_BYPOSITION); }
+inline bool PutTextOnClipboard(const std::string &text, HWND owner, bool empty) {
+  HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1);
+  if (!b) return false;
+  memcpy(GlobalLock(b), text.c_str(), text.size() + 1); GlobalUnlock(b);
+  if (!OpenClipboard(owner)) { GlobalFree(b); return false; }
+  if (empty) EmptyClipboard();
+  if (!SetClipboardData(CF_TEXT, b)) GlobalFree(b);
+  CloseClipboard(); return true;
+}

@@ -1,0 +1,278 @@
+// The notes browser's editor: its text and modified flag for the store, its keys, the paste
+// filter that makes every paste a plain-text paste, and the clipboard buttons.
+#include <richedit.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "notes/TempRoutines.h"
+#include "notes/WhereIsYourSmile.h"
+#include "notes/WhereIsYourSmileImpl.h"
+#include "notes/WhereIsYourSmileRes.h"
+#include "common/ViewerChain.h"
+
+std::string TWhereIsYourSmile::EditorText() const {
+  if (!EditBox) return "";
+  const int length = GetWindowTextLengthA(EditBox);
+  if (length <= 0) return "";
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  const int got = GetWindowTextA(EditBox, text.data(), length + 1);
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return text;
+}
+
+std::string TWhereIsYourSmile::EditorTextPrefix(uint32_t maxChars) const {
+  if (!EditBox) return "";
+  // A range of the editor's own characters: paragraph ends count once there but read back as
+  // CR LF, so ask for a little more and cut.
+  std::string text(static_cast<size_t>(maxChars) * 2 + 1, '\0');
+  TEXTRANGEA range{};
+  range.chrg.cpMin = 0;
+  range.chrg.cpMax = static_cast<LONG>(maxChars);
+  range.lpstrText = text.data();
+  const LRESULT got = SendMessageA(EditBox, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  // The range gives paragraph ends as a lone CR; the record's text has CR LF.
+  std::string out;
+  out.reserve(text.size() + 64);
+  for (size_t i = 0; i < text.size() && out.size() < maxChars; ++i) {
+    out += text[i];
+    if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n') && out.size() < maxChars)
+      out += '\n';
+  }
+  return out;
+}
+
+void TWhereIsYourSmile::SetEditorText(const std::string &text) {
+  if (!EditBox) return;
+  SetWindowTextA(EditBox, text.c_str());
+  // Undo must never bring another record's text back.
+  SendMessageA(EditBox, EM_EMPTYUNDOBUFFER, 0, 0);
+  SendMessageA(EditBox, EM_SETSEL, 0, 0);
+}
+
+bool TWhereIsYourSmile::EditorModified() const {
+  return EditBox && SendMessageA(EditBox, EM_GETMODIFY, 0, 0) != 0;
+}
+
+void TWhereIsYourSmile::SetEditorModified(bool modified) {
+  if (EditBox) SendMessageA(EditBox, EM_SETMODIFY, modified ? TRUE : FALSE, 0);
+}
+
+bool TWhereIsYourSmile::SelectionEmpty() const {
+  CHARRANGE sel{};
+  SendMessageA(EditBox, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+  return sel.cpMin == sel.cpMax;
+}
+
+bool TWhereIsYourSmile::ClipboardHasText() const {
+  return IsClipboardFormatAvailable(CF_TEXT) != FALSE;
+}
+
+LRESULT CALLBACK TWhereIsYourSmile::EditFilterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto *self = reinterpret_cast<TWhereIsYourSmile *>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (!self || !self->SavedEditProc) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  try {
+    return self->EditFilter(msg, wParam, lParam);
+  } catch (...) {
+    return 0;
+  }
+}
+
+LRESULT TWhereIsYourSmile::EditFilter(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PASTE:
+      PastePlainText();
+      return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (EB_OnKeyDown(wParam)) return 0;
+      break;
+    case WM_CHAR:
+      // A key handled above must not leave its character behind (Ctrl+V gives 0x16).
+      if (swallowChar_) {
+        swallowChar_ = false;
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return CallWindowProcA(SavedEditProc, EditBox, msg, wParam, lParam);
+}
+
+bool TWhereIsYourSmile::EB_OnKeyDown(WPARAM key) {
+  swallowChar_ = false;
+  const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0,
+             alt = GetKeyState(VK_MENU) < 0;
+  if (alt) return false;
+  const bool onlyCtrl = ctrl && !shift, onlyShift = shift && !ctrl, none = !ctrl && !shift;
+  // The menu shortcuts first, with their items' state of this moment; then the editor's keys.
+  if (onlyCtrl && key == 'Z') {
+    if (SendMessageA(EditBox, EM_CANUNDO, 0, 0)) MIClicked_Undo();
+    swallowChar_ = true;
+    return true;
+  }
+  if (onlyCtrl && key == 'C') {
+    if (ButtonEnabled(IDC_COPYBTN)) Clicked_Copy();
+    swallowChar_ = true;
+    return true;
+  }
+  if (onlyCtrl && key == 'V') {
+    if (ButtonEnabled(IDC_PASTEBTN))
+      Clicked_Paste();
+    else
+      PastePlainText();
+    swallowChar_ = true;
+    return true;
+  }
+  if (onlyShift && key == VK_INSERT) {
+    PastePlainText();
+    return true;
+  }
+  if (onlyCtrl && key == VK_DELETE) {
+    Clicked_DelNote();
+    return true;
+  }
+  if (onlyCtrl && key == VK_PRIOR) {
+    Clicked_BrowseLeft();
+    return true;
+  }
+  if (onlyCtrl && key == VK_NEXT) {
+    Clicked_BrowseRight();
+    return true;
+  }
+  if (none && key == VK_F1) {
+    MIClicked_HelpContents();
+    return true;
+  }
+  return false;
+}
+
+void TWhereIsYourSmile::EB_OnChange() {
+  impl_->EditorChanged();
+  RefreshRecordButtons();
+  RefreshClipboardButtons();
+}
+
+void TWhereIsYourSmile::EB_OnSelectionChange() { RefreshClipboardButtons(); }
+
+void TWhereIsYourSmile::PastePlainText() {
+  // A read-only file is never changed: the editor itself would take the text under this system.
+  if (ReadOnly() || !EditBox) return;
+  if (!OpenClipboard(nullptr)) return;
+  std::string text;
+  bool present = false;
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    // Another program's block need not hold a terminating NUL: read within its size.
+    const SIZE_T size = GlobalSize(data);
+    if (const char *p = static_cast<const char *>(GlobalLock(data))) {
+      const void *nul = size ? memchr(p, 0, size) : nullptr;
+      text.assign(p, nul ? static_cast<const char *>(nul) - p : size);
+      present = true;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  if (!present) return;
+  // The editor counts a line break as one character.
+  size_t pasted = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\n' && i > 0 && text[i - 1] == '\r')) ++pasted;
+  GETTEXTLENGTHEX how{GTL_NUMCHARS | GTL_PRECISE, CP_ACP};
+  const LRESULT length = SendMessageA(EditBox, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&how), 0);
+  CHARRANGE sel{};
+  SendMessageA(EditBox, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+  const unsigned long long limit = static_cast<unsigned long long>(SendMessageA(EditBox, EM_GETLIMITTEXT, 0, 0));
+  const unsigned long long after = static_cast<unsigned long long>(length > 0 ? length : 0) -
+                                   static_cast<unsigned long long>(sel.cpMax - sel.cpMin) + pasted;
+  if (after > limit) {
+    // Cut silently by the editor otherwise.
+    MessageBeep(MB_OK);
+    return;
+  }
+  SendMessageA(EditBox, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TWhereIsYourSmile::Clicked_Cut() { SendMessageA(EditBox, WM_CUT, 0, 0); }
+
+void TWhereIsYourSmile::Clicked_Copy() {
+  if (SelectionEmpty()) {
+    PutTextOnClipboard(EditorText(), Handle(), true);
+    return;
+  }
+  SendMessageA(EditBox, WM_COPY, 0, 0);
+}
+
+void TWhereIsYourSmile::MIClicked_Undo() { SendMessageA(EditBox, EM_UNDO, 0, 0); }
+
+void TWhereIsYourSmile::Clicked_Paste() {
+  if (AutoPasteMode != 0) {
+    SetAutoPasteMode(0);
+    return;
+  }
+  SendMessageA(EditBox, WM_PASTE, 0, 0);
+  SetButtonDown(IDC_PASTEBTN, false);
+}
+
+void TWhereIsYourSmile::Clicked_PasteLock() {
+  const UINT ids[] = {IDM_UNLOCKPASTE, IDM_LOCK_CARET, IDM_LOCK_TOP, IDM_LOCK_BOTTOM};
+  CheckMenuRadioItem(PasteLockMenu, IDM_UNLOCKPASTE, IDM_LOCK_BOTTOM, ids[AutoPasteMode & 3], MF_BYCOMMAND);
+  // Automatic pasting comes with its own work; until then only the manual mode is offered.
+  for (UINT id : {IDM_LOCK_CARET, IDM_LOCK_TOP, IDM_LOCK_BOTTOM})
+    EnableMenuItem(PasteLockMenu, id, MF_BYCOMMAND | MF_GRAYED);
+  PopupBelowButton(PasteLockMenu, IDC_PASTELOCKBTN);
+}
+
+void TWhereIsYourSmile::Clicked_AutoPaste_Off() { SetAutoPasteMode(0); }
+
+void TWhereIsYourSmile::SetAutoPasteMode(uint8_t mode) {
+  AutoPasteMode = mode;
+  RefreshClipboardButtons();
+  RenewCaption();
+}
+
+void TWhereIsYourSmile::RefreshClipboardButtons() {
+  if (!EditBox) return;
+  const bool readOnly = ReadOnly();
+  EnableButton(IDC_CUTBTN, !SelectionEmpty() && !readOnly);
+  EnableButton(IDC_COPYBTN, !IsBlankText(EditorText()));
+  EnableButton(IDC_PASTELOCKBTN, !readOnly);
+  EnableButton(IDC_PASTEBTN, !readOnly && (AutoPasteMode != 0 || ClipboardHasText()));
+  SetButtonDown(IDC_PASTEBTN, AutoPasteMode != 0);
+}
+
+void TWhereIsYourSmile::WMChangeCBChain(TMessage &msg) {
+  const HWND removed = reinterpret_cast<HWND>(msg.WParam);
+  if (removed == NextViewer)
+    NextViewer = reinterpret_cast<HWND>(msg.LParam);
+  else
+    ForwardToNextViewer(NextViewer, msg.Msg, msg.WParam, msg.LParam);
+  msg.Result = 0;
+}
+
+void TWhereIsYourSmile::WMDrawClipboard(TMessage &msg) {
+  RefreshClipboardButtons();
+  ForwardToNextViewer(NextViewer, msg.Msg, msg.WParam, msg.LParam);
+  msg.Result = 0;
+}
+
+bool TWhereIsYourSmile::EditorIsBlank() const {
+  if (!EditBox) return true;
+  // Read in pieces: a long record is seldom blank past its first characters.
+  constexpr LONG Piece = 4096;
+  GETTEXTLENGTHEX how{GTL_NUMCHARS | GTL_PRECISE, CP_ACP};
+  const LONG length = static_cast<LONG>(
+      SendMessageA(EditBox, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&how), 0));
+  std::string piece(static_cast<size_t>(Piece) * 2 + 1, '\0');
+  for (LONG at = 0; at < length; at += Piece) {
+    TEXTRANGEA range{};
+    range.chrg.cpMin = at;
+    range.chrg.cpMax = std::min(length, at + Piece);
+    range.lpstrText = piece.data();
+    const LRESULT got = SendMessageA(EditBox, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+    if (got <= 0) break;
+    if (!IsBlankText(std::string(piece.data(), static_cast<size_t>(got)))) return false;
+  }
+  return true;
+}

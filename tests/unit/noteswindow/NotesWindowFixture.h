@@ -1,0 +1,29 @@
+// A notes browser created in the test process, with its files in a fresh folder.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "notes/WhereIsYourSmile.h"
+#include "tests/support/MessageBoxes.h"
+#include "tests/support/RegistryRoot.h"
+
+class NotesWindowTest : public testsupport::CleanRegistryTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Creates the window (hidden unless showAtStart).
+  void Create(bool showAtStart = false);
+  void Destroy();
+  // Replaces the records with these texts and shows the first.
+  void Fill(const std::vector<std::string> &texts);
+  std::vector<std::string> Texts() const;
+  void Type(const std::string &text);  // into the editor, as keys would
+  void Shot(const std::string &name);
+
+  std::string folder;  // the program folder of the test: ClipsLib lives in it
+  std::unique_ptr<TWhereIsYourSmile> w;
+};
