@@ -36,10 +36,6 @@ inline constexpr long NotesEditorTextLimit = 0x7FFFFFF0;
 inline constexpr size_t NotesMenuHintChars = 1024;
 // How often a request that waits for a load, save or question looks again.
 inline constexpr UINT PendingPollMs = 100;
-inline constexpr char TrashFileWarning[] =
-    "This is the file where trashed records are storing.\nPlease, use special commands to restore or "
-    "dispose records from trash basket. Do not open it as usual records.\nRead help for more info.";
-
 // The hint of a record's menu item.
 std::string NotesMenuHint(const std::string &text);
 

@@ -9,8 +9,6 @@
 #include "engine/ClipperSelection.h"
 #include "notes/WhereIsYourSmile.h"
 
-inline constexpr uint8_t NotesModifiedRecords = 2;  // bit 1
-inline constexpr uint8_t NotesModifiedTrash = 4;    // bit 2
 
 struct TWhereIsYourSmile::TImpl {
   explicit TImpl(TWhereIsYourSmile &window);
@@ -39,8 +37,9 @@ struct TWhereIsYourSmile::TImpl {
   bool InsertAndShowNote(uint32_t position, const std::string &text);
   bool AppendNote(const std::string &text);
   void DeleteNote(uint32_t position, bool toTrash);
-  // False when the record could not be inserted (limit, read-only).
-  bool RestoreFromTrash(uint32_t index, uint32_t position);
+  void RestoreFromTrash(uint32_t index, uint32_t position);
+  // Newest first from position on; stops at the first refusal. The count restored.
+  uint32_t RestoreAllFromTrash(uint32_t position);
   void ClearTrash(bool refresh);
   void SetModified(uint8_t bits);
   uint8_t ModifiedFlags() const;

@@ -17,7 +17,8 @@ const char *NotesButtonHint(int id);
 
 std::string NotesMenuHint(const std::string &text) {
   // From just after the last line break among the leading blanks: leading blank lines are
-  // skipped, the first line keeps its indent.
+  // skipped, the first line keeps its indent. A blank record has nothing to show.
+  if (IsBlankText(text)) return "";
   size_t start = 0;
   for (size_t i = 0; i < text.size() && IsBlankChar(text[i]); ++i)
     if (text[i] == '\r' || text[i] == '\n') start = i + 1;
@@ -158,7 +159,7 @@ constexpr UINT OpenSubmenuPos = 0, AutoPasteSubmenuPos = 2, NewFromClipboardPos 
 void TWhereIsYourSmile::MIClicked_File() {
   // Opening other files comes with the file commands; the submenu stays empty until then.
   EnableMenuItem(SubmenuOf(MainMenu, FileMenuPos), OpenSubmenuPos, MF_BYPOSITION | MF_GRAYED);
-  EnableMenuCommand(IDM_FILE_SAVE, (impl_->ModifiedFlags() & NotesModifiedRecords) && !ReadOnly());
+  EnableMenuCommand(IDM_FILE_SAVE, (impl_->ModifiedFlags() & ModifiedNotes) && !ReadOnly());
   EnableMenuCommand(IDM_FILE_SAVEAS, false);
 }
 

@@ -45,7 +45,7 @@ bool TWhereIsYourSmile::OpenNotesFile(const std::string &path, bool addExtension
   if (path.empty()) return false;
   std::string full = impl_->MakeNotesPath(path);
   if (impl_->SamePath(full, TrashFilePath())) {
-    AskOrTell(TrashFileWarning, MB_OK | MB_ICONWARNING);
+    ShowTrashFileWarning();
     return false;
   }
   if (GetFileAttributesA(full.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -145,11 +145,8 @@ void TWhereIsYourSmile::Clicked_TrashedNote(int tag) {
 
 void TWhereIsYourSmile::Clicked_RestoreAll() {
   const uint32_t p = CurrentNote();
-  uint32_t j = 0;
-  for (uint32_t k = TrashCount(); k-- > 0; ++j) {
-    // The first refusal (the limit) ends it: one message, not one per entry.
-    if (!impl_->RestoreFromTrash(k, p + j)) break;
-  }
+  // The first refusal (the limit) ends it: one message, not one per entry.
+  impl_->RestoreAllFromTrash(p);
   SelectNote(p, true, false);
 }
 
@@ -158,5 +155,5 @@ void TWhereIsYourSmile::Clicked_ClearTrashBasket() {
                 MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   impl_->ClearTrash(true);
-  impl_->SetModified(NotesModifiedTrash);
+  impl_->SetModified(ModifiedTrash);
 }

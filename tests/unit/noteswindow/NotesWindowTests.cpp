@@ -1,16 +1,416 @@
-// The notes browser in the test process.
+// The notes browser in the test process: buttons, navigation, records and trash, menus, the
+// editor's keys and paste, the viewer chain, the pages source and the settings it keeps.
 #include <gtest/gtest.h>
+#include <richedit.h>
 
+#include <string>
+#include <vector>
+
+#include "app/props.h"
+#include "common/QLCoreDefs.h"
+#include "engine/ClipperSelection.h"
 #include "notes/WhereIsYourSmileRes.h"
+#include "tests/support/ClipboardHelpers.h"
 #include "tests/support/ProgramRunner.h"
 #include "tests/unit/noteswindow/NotesWindowFixture.h"
 
 using namespace testsupport;
+
+namespace {
+
+struct ButtonCase {
+  const char *name;
+  std::vector<std::string> records;
+  uint32_t current;
+  bool left, right, newNote, del;
+};
+
+}  // namespace
+
+TEST_F(NotesWindowTest, RecordButtonsFollowThePositionAndTheEditorText) {
+  Create();
+  const ButtonCase cases[] = {
+      {"single blank record", {""}, 0, false, false, true, false},
+      {"single record with text", {"abc"}, 0, false, true, true, true},
+      {"first of two", {"a", "b"}, 0, false, true, true, true},
+      {"blank last of two", {"a", " \r\n\t"}, 1, true, false, true, true},
+      {"last with text", {"a", "b"}, 1, true, true, true, true},
+      {"middle", {"a", "b", "c"}, 1, true, true, true, true},
+  };
+  for (const ButtonCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    Fill(c.records);
+    w->SelectNote(c.current, true, false);
+    EXPECT_EQ(w->ButtonEnabled(IDC_BROWSELEFTBTN), c.left);
+    EXPECT_EQ(w->ButtonEnabled(IDC_BROWSERIGHTBTN), c.right);
+    EXPECT_EQ(w->ButtonEnabled(IDC_NEWNOTEBTN), c.newNote);
+    EXPECT_EQ(w->ButtonEnabled(IDC_DELNOTEBTN), c.del);
+    EXPECT_FALSE(w->ButtonEnabled(IDC_UNDELETEBTN)) << "empty trash";
+    EXPECT_EQ(w->PageText(), "Page " + std::to_string(c.current + 1) + " of " + std::to_string(c.records.size()));
+  }
+  // Typing into a blank last record enables Next at once.
+  Fill({"a", ""});
+  w->SelectNote(1, true, false);
+  EXPECT_FALSE(w->ButtonEnabled(IDC_BROWSERIGHTBTN));
+  Type("x");
+  EXPECT_TRUE(w->ButtonEnabled(IDC_BROWSERIGHTBTN));
+}
+
+TEST_F(NotesWindowTest, NextOnTheLastRecordAddsOneOnlyAfterTextAndPreviousDropsABlankLast) {
+  Create();
+  Fill({"one", "two"});
+  w->SelectNote(1, true, false);
+  w->Clicked_BrowseRight();
+  EXPECT_EQ(w->NotesCount(), 3u);
+  EXPECT_EQ(w->CurrentNote(), 2u);
+  EXPECT_EQ(w->PageText(), "Page 3 of 3");
+  w->Clicked_BrowseRight();  // blank last record: nothing
+  EXPECT_EQ(w->NotesCount(), 3u);
+  EXPECT_EQ(w->CurrentNote(), 2u);
+  w->Clicked_BrowseLeft();  // the blank last record goes
+  EXPECT_EQ(w->NotesCount(), 2u);
+  EXPECT_EQ(w->CurrentNote(), 1u);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"one", "two"}));
+  w->Clicked_BrowseLeft();
+  EXPECT_EQ(w->CurrentNote(), 0u);
+  w->Clicked_BrowseLeft();  // at the first record: nothing
+  EXPECT_EQ(w->CurrentNote(), 0u);
+  EXPECT_EQ(w->NotesCount(), 2u);
+}
+
+TEST_F(NotesWindowTest, NewGoesBeforeTheCurrentRecordAndKeepsThePageNumber) {
+  Create();
+  Fill({"one", "two", "three"});
+  w->SelectNote(1, true, false);
+  EXPECT_EQ(w->PageText(), "Page 2 of 3");
+  w->Clicked_NewNote();
+  EXPECT_EQ(w->PageText(), "Page 2 of 4");
+  EXPECT_EQ(w->CurrentNote(), 1u);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"one", "", "two", "three"}));
+}
+
+TEST_F(NotesWindowTest, EditsAreKeptWhenBrowsingAndUndoNeverBringsAnotherRecordBack) {
+  Create();
+  Fill({"first", "second"});
+  Type("typed ");
+  EXPECT_TRUE(SendMessageA(w->EditBox, EM_CANUNDO, 0, 0));
+  w->Clicked_BrowseRight();
+  EXPECT_FALSE(SendMessageA(w->EditBox, EM_CANUNDO, 0, 0));
+  w->MIClicked_Undo();
+  EXPECT_EQ(w->GetNoteText(1), "second");
+  EXPECT_EQ(w->GetNoteText(0), "typed first");
+}
+
+TEST_F(NotesWindowTest, DeletedRecordsGoToTheTrashAndRestoreAllPutsThemNewestFirst) {
+  Create();
+  Fill({"A", "B", "C", "X"});
+  for (int i = 0; i < 3; ++i) {
+    w->SelectNote(0, true, false);
+    w->Clicked_DelNote();
+  }
+  ASSERT_EQ(Texts(), std::vector<std::string>{"X"});
+  EXPECT_EQ(w->TrashCount(), 3u);
+  EXPECT_TRUE(w->ButtonEnabled(IDC_UNDELETEBTN));
+  w->Clicked_RestoreAll();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"C", "B", "A", "X"}));
+  EXPECT_EQ(w->CurrentNote(), 0u);
+  EXPECT_EQ(w->GetNoteText(w->CurrentNote()), "C");
+  EXPECT_EQ(w->TrashCount(), 0u);
+  EXPECT_FALSE(w->ButtonEnabled(IDC_UNDELETEBTN));
+}
+
+TEST_F(NotesWindowTest, DeletingABlankRecordTrashesNothingAndTheLastRecordIsEmptiedNotRemoved) {
+  Create();
+  Fill({"  \r\n", "only"});
+  w->Clicked_DelNote();
+  EXPECT_EQ(w->TrashCount(), 0u);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"only"});
+  w->Clicked_DelNote();
+  EXPECT_EQ(w->NotesCount(), 1u);
+  EXPECT_EQ(w->GetNoteText(0), "");
+  EXPECT_EQ(w->TrashCount(), 1u);
+  EXPECT_FALSE(w->ButtonEnabled(IDC_DELNOTEBTN));
+}
+
+TEST_F(NotesWindowTest, SelectPageMenuListsEveryRecordWithHintsAndMarksTheCurrentOne) {
+  Create(true);
+  Fill({"first line\r\nsecond", "\r\n\r\n  indented\r\nmore", "   ", "a & b"});
+  w->SelectNote(1, true, false);
+  HMENU menu = CreatePopupMenu();
+  std::vector<int> clicked;
+  w->BuildNotesMenu(menu, MenuImageNote, true, [&](int tag) { clicked.push_back(tag); });
+  ASSERT_EQ(GetMenuItemCount(menu), 4);
+  const char *captions[] = {"first line", "indented", "          ", "a && b"};
+  const char *hints[] = {"[Text]first line\r\nsecond", "[Text]  indented\r\nmore", "", "[Text]a & b"};
+  for (int i = 0; i < 4; ++i) {
+    char text[256] = "";
+    GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+    EXPECT_EQ(std::string(text), captions[i]) << i;
+    const UINT id = GetMenuItemID(menu, i);
+    EXPECT_EQ(w->MenuItemHint(id), hints[i]) << i;
+    EXPECT_EQ((GetMenuState(menu, i, MF_BYPOSITION) & MF_CHECKED) != 0, i == 1) << i;
+  }
+  // Choosing an item runs its handler with its tag.
+  SendMessageA(w->Handle(), WM_COMMAND, GetMenuItemID(menu, 2), 0);
+  EXPECT_EQ(clicked, std::vector<int>{2});
+  DestroyMenu(menu);
+}
+
+TEST_F(NotesWindowTest, TrashMenuOffersClearAndRestoreAllThenTheEntriesNewestFirst) {
+  Create();
+  Fill({"oldest", "middle", "newest", "keep"});
+  for (int i = 0; i < 3; ++i) {
+    w->SelectNote(0, true, false);
+    w->Clicked_DelNote();
+  }
+  HMENU menu = CreatePopupMenu();
+  w->BuildTrashMenu(menu, true);
+  std::vector<std::string> items;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    char text[256] = "";
+    GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+    items.push_back(text);
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{"Clear trash basket", "Restore all", "", "newest", "middle", "oldest"}));
+  // Restoring one entry puts it before the current record and shows it.
+  SendMessageA(w->Handle(), WM_COMMAND, GetMenuItemID(menu, 4), 0);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"middle", "keep"}));
+  EXPECT_EQ(w->CurrentNote(), 0u);
+  w->BuildTrashMenu(menu, false);
+  EXPECT_EQ(GetMenuItemCount(menu), 4) << "Restore all, separator, two entries";
+  DestroyMenu(menu);
+}
+
+TEST_F(NotesWindowTest, ClearTrashAsksFirstAndNoKeepsTheTrash) {
+  Create();
+  Fill({"gone", "keep"});
+  w->Clicked_DelNote();
+  ASSERT_EQ(w->TrashCount(), 1u);
+  {
+    MessageBoxWatcher boxes(GetCurrentProcessId(), IDNO);
+    w->Clicked_ClearTrashBasket();
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Seen()[0].text,
+              "It will permanently delete all records from trash basket.\nDo you want to proceed?");
+    EXPECT_TRUE(boxes.Seen()[0].question);
+  }
+  EXPECT_EQ(w->TrashCount(), 1u);
+  MessageBoxWatcher boxes(GetCurrentProcessId(), IDYES);
+  w->Clicked_ClearTrashBasket();
+  EXPECT_EQ(w->TrashCount(), 0u);
+}
+
+TEST_F(NotesWindowTest, DisposeAsksOnlyForTextAndDeletesWithoutTrash) {
+  Create();
+  Fill({"precious", "", "other"});
+  {
+    MessageBoxWatcher boxes(GetCurrentProcessId(), IDNO);
+    w->MIClicked_Dispose();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Delete current page permanently (without recovery)?"});
+  }
+  EXPECT_EQ(w->NotesCount(), 3u);
+  {
+    MessageBoxWatcher boxes(GetCurrentProcessId(), IDYES);
+    w->MIClicked_Dispose();
+    EXPECT_EQ(boxes.Count(), 1u);
+  }
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"", "other"}));
+  MessageBoxWatcher boxes(GetCurrentProcessId(), IDYES);
+  w->MIClicked_Dispose();  // blank: no question
+  EXPECT_EQ(boxes.Count(), 0u);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"other"});
+  EXPECT_EQ(w->TrashCount(), 0u);
+}
+
+TEST_F(NotesWindowTest, ARequestFromTheCommandLineWaitsForTheDisposeQuestion) {
+  Create();
+  Fill({"precious", "other"});
+  // While the question waits, another process asks to bring the window to the front: that runs
+  // after the answer, and the confirmed question still deletes the page it was about.
+  MessageBoxWatcher boxes(GetCurrentProcessId(), 0);
+  bool ranInside = false;
+  UINT_PTR timer = 0;
+  struct Ctx {
+    TWhereIsYourSmile *w;
+    MessageBoxWatcher *boxes;
+    bool *ranInside;
+    UINT_PTR *timer;
+  } ctx{w.get(), &boxes, &ranInside, &timer};
+  ThreadTimers::Start(timer, 200, [](void *p) {
+    auto *c = static_cast<Ctx *>(p);
+    if (!c->boxes->OpenBox()) return;
+    ThreadTimers::Stop(*c->timer);
+    c->w->OpenFromCommandLine("");
+    *c->ranInside = IsWindowVisible(c->w->Handle()) != FALSE;
+    c->boxes->SetAnswer(IDYES);
+  }, &ctx);
+  w->MIClicked_Dispose();
+  ThreadTimers::Stop(timer);
+  EXPECT_FALSE(ranInside) << "the request ran inside the question";
+  EXPECT_EQ(Texts(), std::vector<std::string>{"other"});
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(w->Handle()) != FALSE; }, 5000));
+}
+
+TEST_F(NotesWindowTest, CopyWithoutSelectionCopiesTheWholeRecord) {
+  Create();
+  Fill({"whole\r\nrecord"});
+  SendMessageA(w->EditBox, EM_SETSEL, 2, 2);
+  w->Clicked_Copy();
+  EXPECT_EQ(GetClipboardText().value_or(""), "whole\r\nrecord");
+  SendMessageA(w->EditBox, EM_SETSEL, 0, 5);
+  w->Clicked_Copy();
+  EXPECT_EQ(GetClipboardText().value_or(""), "whole");
+}
+
+TEST_F(NotesWindowTest, PastingIsPlainTextAndReadsAnUnterminatedBlockOnlyWithinItsSize) {
+  Create();
+  Fill({""});
+  // Another program's block without a terminating NUL.
+  ASSERT_TRUE(SetClipboardFormats({{CF_TEXT, Bytes{'a', 'b', 'c'}}}));
+  SendMessageA(w->EditBox, WM_PASTE, 0, 0);
+  const std::string text = w->GetNoteText(0);
+  EXPECT_EQ(text.substr(0, 3), "abc");
+  EXPECT_LE(text.size(), 16u) << "read past the block";
+  EXPECT_TRUE(SendMessageA(w->EditBox, EM_GETMODIFY, 0, 0));
+}
+
+TEST_F(NotesWindowTest, AnOversizedPasteIsRefusedWholeNotCut) {
+  Create();
+  Fill({"12345"});
+  SendMessageA(w->EditBox, EM_EXLIMITTEXT, 0, 10);
+  SendMessageA(w->EditBox, EM_SETSEL, 5, 5);
+  ASSERT_TRUE(SetClipboardText("abcdefghij"));
+  SendMessageA(w->EditBox, WM_PASTE, 0, 0);
+  EXPECT_EQ(w->GetNoteText(0), "12345");
+  ASSERT_TRUE(SetClipboardText("abcde"));
+  SendMessageA(w->EditBox, WM_PASTE, 0, 0);
+  EXPECT_EQ(w->GetNoteText(0), "12345abcde");
+}
+
+TEST_F(NotesWindowTest, TheViewerChainForwardsARemovalEvenWhenTheLastViewerLeaves) {
+  Create();
+  // A viewer of our own after the window: chain messages must reach it.
+  struct Probe {
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+      if (m == WM_CHANGECBCHAIN) {
+        auto *seen = reinterpret_cast<std::vector<std::pair<WPARAM, LPARAM>> *>(GetWindowLongPtrA(h, GWLP_USERDATA));
+        if (seen) seen->push_back({wp, lp});
+        return 0;
+      }
+      return DefWindowProcA(h, m, wp, lp);
+    }
+  };
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = &Probe::Proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "NotesChainProbe";
+  RegisterClassA(&wc);
+  HWND probe = CreateWindowA("NotesChainProbe", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+  std::vector<std::pair<WPARAM, LPARAM>> seen;
+  SetWindowLongPtrA(probe, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&seen));
+  w->NextViewer = probe;
+  HWND leaving = reinterpret_cast<HWND>(0x1234);
+  SendMessageA(w->Handle(), WM_CHANGECBCHAIN, reinterpret_cast<WPARAM>(leaving), 0);
+  ASSERT_EQ(seen.size(), 1u) << "the last viewer's removal was not passed on";
+  EXPECT_EQ(seen[0].first, reinterpret_cast<WPARAM>(leaving));
+  // The next viewer itself leaving: its follower becomes the next one, nothing is sent.
+  SendMessageA(w->Handle(), WM_CHANGECBCHAIN, reinterpret_cast<WPARAM>(probe), 0);
+  EXPECT_EQ(w->NextViewer, nullptr);
+  EXPECT_EQ(seen.size(), 1u);
+  DestroyWindow(probe);
+}
+
+TEST_F(NotesWindowTest, ThePagesSourceGivesTheLiveTextAndAShortPreview) {
+  Create();
+  Fill({std::string(10000, 'x'), "second"});
+  const selection::TSelectionPages *pages = selection::SelectionPages();
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->PageCount(), 2u);
+  EXPECT_EQ(pages->Title(), "Quick notes");
+  EXPECT_EQ(pages->PagePreview(0, 4096).size(), 4096u);
+  EXPECT_EQ(pages->PageText(1), "second");
+  // Unsaved edits of the current record are what a page gives.
+  w->SelectNote(1, true, false);
+  SendMessageA(w->EditBox, EM_SETSEL, 0, -1);
+  Type("edited");
+  EXPECT_EQ(pages->PageText(1), "edited");
+  EXPECT_EQ(pages->PagePreview(1, 3), "edi");
+  Destroy();
+  EXPECT_EQ(selection::SelectionPages(), nullptr);
+}
+
+TEST_F(NotesWindowTest, CloseButtonStoresHiddenButTheCloseCommandDoesNot) {
+  Create(true);
+  EXPECT_TRUE(IsWindowVisible(w->Handle()));
+  EXPECT_TRUE(GetPropBool(QLNotesSubkey, "Visible", false));
+  w->MIClicked_Close();
+  EXPECT_FALSE(IsWindowVisible(w->Handle()));
+  EXPECT_TRUE(GetPropBool(QLNotesSubkey, "Visible", false));
+  w->ShowInFront();
+  SendMessageA(w->Handle(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(w->Handle()));
+  EXPECT_TRUE(IsWindow(w->Handle())) << "closing hides, never destroys";
+  EXPECT_FALSE(GetPropBool(QLNotesSubkey, "Visible", true));
+}
+
+TEST_F(NotesWindowTest, PlacementStateAndCurrentRecordAreStoredAtDestruction) {
+  Create(true);
+  Fill({"a", "b", "c"});
+  w->SelectNote(2, true, false);
+  MoveWindow(w->Handle(), 100, 120, 500, 300, TRUE);
+  Destroy();
+  EXPECT_EQ(GetPropInt(QLNotesSubkey, "xPos", -1), 100);
+  EXPECT_EQ(GetPropInt(QLNotesSubkey, "yPos", -1), 120);
+  EXPECT_EQ(GetPropInt(QLNotesSubkey, "Width", -1), 500);
+  EXPECT_EQ(GetPropInt(QLNotesSubkey, "Height", -1), 300);
+  EXPECT_EQ(GetPropInt(QLNotesSubkey, "WndState", -1), 0);
+  EXPECT_EQ(GetPropInt(QLNotesSubkey, "CurrentNote", -1), 2);
+}
+
+TEST_F(NotesWindowTest, AStoredRectangleOffTheScreenOrTooSmallStillShowsAReachableWindow) {
+  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+  const struct { int x, y, w, h, state; } cases[] = {
+      {screenW + 500, screenH + 500, 400, 300, 0},
+      {-5000, -5000, 400, 300, 0},
+      {10, 10, 5, 5, 0},
+      {10, 10, 400, 300, 77},
+  };
+  for (const auto &c : cases) {
+    SetPropInt(QLNotesSubkey, "xPos", c.x);
+    SetPropInt(QLNotesSubkey, "yPos", c.y);
+    SetPropInt(QLNotesSubkey, "Width", c.w);
+    SetPropInt(QLNotesSubkey, "Height", c.h);
+    SetPropInt(QLNotesSubkey, "WndState", c.state);
+    Create(true);
+    RECT r;
+    GetWindowRect(w->Handle(), &r);
+    EXPECT_TRUE(IsWindowVisible(w->Handle()));
+    EXPECT_FALSE(IsIconic(w->Handle()));
+    EXPECT_GE(r.right - r.left, NotesMinWidth);
+    EXPECT_GE(r.bottom - r.top, NotesMinHeight);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LT(r.top, screenH - 20);
+    EXPECT_GT(r.right, 20);
+    EXPECT_LT(r.left, screenW - 20);
+    Destroy();
+  }
+}
+
+TEST_F(NotesWindowTest, TheWindowKeepsItsMinimumSize) {
+  Create(true);
+  MoveWindow(w->Handle(), 50, 50, 20, 20, TRUE);
+  RECT r;
+  GetWindowRect(w->Handle(), &r);
+  EXPECT_EQ(r.right - r.left, NotesMinWidth);
+  EXPECT_EQ(r.bottom - r.top, NotesMinHeight);
+  Shot("minimum-size");
+}
 
 TEST_F(NotesWindowTest, ShowsRecordsWithPageText) {
   Create(true);
   Fill({"abc\r\nsecond line\r\n", "Shopping list\r\n  milk\r\n", "third"});
   w->SelectNote(1, true, true);
   EXPECT_EQ(w->PageText(), "Page 2 of 3");
+  EXPECT_EQ(w->Caption(), "Quick notes");
   Shot("records");
 }
