@@ -120,13 +120,10 @@ void TWhereIsYourSmile::OnDestroy() {
   pendingOpens_.clear();
   ThreadTimers::Stop(pendingTimer_);
   dynamicItems_.clear();
+  freeItems_.clear();
   if (NotesMenu) DestroyMenu(NotesMenu);
   if (PasteLockMenu) DestroyMenu(PasteLockMenu);
   NotesMenu = PasteLockMenu = nullptr;
-  for (HBITMAP &b : menuBitmaps_) {
-    if (b) DeleteObject(b);
-    b = nullptr;
-  }
   if (buttonImages_) ImageList_Destroy(buttonImages_);
   if (menuImages_) ImageList_Destroy(menuImages_);
   buttonImages_ = menuImages_ = nullptr;

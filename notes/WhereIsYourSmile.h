@@ -34,6 +34,8 @@ inline constexpr int MenuImageCount = 12;
 // The editor holds records of any length.
 inline constexpr long NotesEditorTextLimit = 0x7FFFFFF0;
 inline constexpr size_t NotesMenuHintChars = 1024;
+// Items built at run time take the command ids above IDM_DYNAMIC_FIRST, up to 16 bits.
+inline constexpr size_t MaxDynamicItems = 64000;
 // How often a request that waits for a load, save or question looks again.
 inline constexpr UINT PendingPollMs = 100;
 // The hint of a record's menu item.
@@ -68,6 +70,8 @@ class TWhereIsYourSmile : public TWindow {
   // One item per record appended to `menu`.
   void BuildNotesMenu(HMENU menu, int imageIndex, bool markCurrent, TNotesMenuHandler handler);
   void BuildTrashMenu(HMENU menu, bool withClear);
+  // Empties a menu filled by the two above (its command ids are handed out again).
+  void ClearDynamicItems(HMENU menu);
   // Message 1130 from the main window: an empty path brings the window to the front, a path opens
   // that file. While a load, a save or a question is under way the request waits for its end.
   void OpenFromCommandLine(const std::string &path);
@@ -182,9 +186,7 @@ class TWhereIsYourSmile : public TWindow {
   void PopupBelowButton(HMENU menu, int buttonId);
   UINT AddHandlerItem(HMENU menu, const std::string &caption, int tag, int imageIndex,
                       const std::string &hint, TNotesMenuHandler handler);
-  void ClearDynamicItems(HMENU menu);
   void EnableMenuCommand(UINT id, bool enabled);
-  HBITMAP MenuBitmap(int index);
   std::string FileCaptionNow() const { return FileCaption(NotesFilePath(), true); }
   void RenewCaption();
 
@@ -200,7 +202,6 @@ class TWhereIsYourSmile : public TWindow {
   HFONT font_ = nullptr;
   HIMAGELIST buttonImages_ = nullptr;
   HIMAGELIST menuImages_ = nullptr;
-  HBITMAP menuBitmaps_[MenuImageCount] = {};
   struct TDynamicItem {
     HMENU menu;
     int tag;
@@ -208,6 +209,7 @@ class TWhereIsYourSmile : public TWindow {
     TNotesMenuHandler handler;
   };
   std::vector<TDynamicItem> dynamicItems_;
+  std::vector<size_t> freeItems_;
   bool restoringPlacement_ = false;
   // The state the hidden window takes when it is first shown.
   TWindowState pendingState_ = TWindowState::Normal;

@@ -31,56 +31,34 @@ int TWhereIsYourSmile::AskOrTell(const char *text, UINT flags) {
   return MessageBoxA(nullptr, text, QLMessageCaption, flags | MB_TASKMODAL | MB_TOPMOST);
 }
 
-HBITMAP TWhereIsYourSmile::MenuBitmap(int index) {
-  if (index < 0 || index >= MenuImageCount || !menuImages_) return nullptr;
-  if (!menuBitmaps_[index]) {
-    // Menu item bitmaps are drawn as they are: give them the menu's background.
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    RECT r{0, 0, 16, 16};
-    FillRect(dc, &r, GetSysColorBrush(COLOR_MENU));
-    ImageList_Draw(menuImages_, index, dc, 0, 0, ILD_TRANSPARENT);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    menuBitmaps_[index] = bitmap;
-  }
-  return menuBitmaps_[index];
-}
-
 UINT TWhereIsYourSmile::AddHandlerItem(HMENU menu, const std::string &caption, int tag, int imageIndex,
                                        const std::string &hint, TNotesMenuHandler handler) {
-  const UINT id = IDM_DYNAMIC_FIRST + static_cast<UINT>(dynamicItems_.size());
-  dynamicItems_.push_back({menu, tag, hint, std::move(handler)});
-  MENUITEMINFOA info{};
-  info.cbSize = sizeof info;
-  info.fMask = MIIM_ID | MIIM_STRING | MIIM_FTYPE | MIIM_DATA;
-  info.fType = MFT_STRING;
-  info.wID = id;
-  info.dwItemData = static_cast<ULONG_PTR>(tag);
-  info.dwTypeData = const_cast<char *>(caption.c_str());
-  if (HBITMAP bitmap = MenuBitmap(imageIndex)) {
-    info.fMask |= MIIM_BITMAP;
-    info.hbmpItem = bitmap;
+  // Command ids are 16 bits wide: ids of cleared menus are handed out again.
+  size_t slot;
+  if (!freeItems_.empty()) {
+    slot = freeItems_.back();
+    freeItems_.pop_back();
+    dynamicItems_[slot] = {menu, tag, hint, std::move(handler)};
+  } else {
+    slot = dynamicItems_.size();
+    if (slot > MaxDynamicItems) return 0;
+    dynamicItems_.push_back({menu, tag, hint, std::move(handler)});
   }
-  InsertMenuItemA(menu, GetMenuItemCount(menu), TRUE, &info);
+  const UINT id = IDM_DYNAMIC_FIRST + static_cast<UINT>(slot);
+  AddMenuItem(menu, GetMenuItemCount(menu), caption, false, static_cast<UINT_PTR>(tag), id, imageIndex,
+              menuImages_);
   return id;
 }
 
 void TWhereIsYourSmile::ClearDynamicItems(HMENU menu) {
+  if (!menu) return;
   ClearSubmenu(menu);
-  for (TDynamicItem &item : dynamicItems_)
-    if (item.menu == menu) {
-      item.menu = nullptr;
-      item.handler = nullptr;
-      item.hint.clear();
-    }
-  // Ids are handed out again once no menu holds any.
-  bool any = false;
-  for (const TDynamicItem &item : dynamicItems_) any = any || item.menu;
-  if (!any) dynamicItems_.clear();
+  for (size_t i = 0; i < dynamicItems_.size(); ++i) {
+    TDynamicItem &item = dynamicItems_[i];
+    if (item.menu != menu) continue;
+    item = {};
+    freeItems_.push_back(i);
+  }
 }
 
 std::string TWhereIsYourSmile::MenuItemHint(UINT command) const {

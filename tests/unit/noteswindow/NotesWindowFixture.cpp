@@ -38,15 +38,42 @@ void NotesWindowTest::Destroy() {
 }
 
 void NotesWindowTest::Fill(const std::vector<std::string> &texts) {
+  // A file of as many empty records, opened; then each record typed in as the user would.
+  static int files = 0;
+  const std::string path = folder + "\\Fill" + std::to_string(++files) + ".QuillClipsLib";
+  std::string bytes;
+  for (size_t i = 0; i < texts.size(); ++i)
+    bytes += "#" + std::to_string(i) + " begin\r\n#" + std::to_string(i) + " end\r\n";
+  WriteFileBytes(path, bytes);
+  ASSERT_TRUE(w->OpenNotesFile(path, false, false));
+  ASSERT_EQ(w->NotesCount(), texts.size());
   for (size_t i = 0; i < texts.size(); ++i) {
-    if (i == 0) {
-      w->SelectNote(0, false, false);
-      SetWindowTextA(w->EditBox, texts[0].c_str());
-      continue;
-    }
-    w->AppendNote(texts[i]);
+    w->SelectNote(static_cast<uint32_t>(i), true, false);
+    SendMessageA(w->EditBox, EM_SETSEL, 0, -1);
+    SendMessageA(w->EditBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(texts[i].c_str()));
   }
   w->SelectNote(0, true, false);
+  SendMessageA(w->EditBox, EM_EMPTYUNDOBUFFER, 0, 0);
+}
+
+void NotesWindowTest::WriteFileBytes(const std::string &path, const std::string &bytes) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE) << path;
+  DWORD written = 0;
+  WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(f);
+}
+
+std::string NotesWindowTest::ReadFileBytes(const std::string &path) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (f == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string out;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got) out.append(buffer, got);
+  CloseHandle(f);
+  return out;
 }
 
 std::vector<std::string> NotesWindowTest::Texts() const {

@@ -21,6 +21,8 @@ class NotesWindowTest : public testsupport::CleanRegistryTest {
   // Replaces the records with these texts and shows the first.
   void Fill(const std::vector<std::string> &texts);
   std::vector<std::string> Texts() const;
+  static void WriteFileBytes(const std::string &path, const std::string &bytes);
+  static std::string ReadFileBytes(const std::string &path);
   void Type(const std::string &text);  // into the editor, as keys would
   void Shot(const std::string &name);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <richedit.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -413,4 +415,140 @@ TEST_F(NotesWindowTest, ShowsRecordsWithPageText) {
   EXPECT_EQ(w->PageText(), "Page 2 of 3");
   EXPECT_EQ(w->Caption(), "Quick notes");
   Shot("records");
+}
+
+namespace {
+
+std::string RecordsOf(const std::vector<std::string> &lines) {
+  // Each entry is one record of one text line.
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i)
+    out += "#" + std::to_string(i) + " begin\r\n  " + lines[i] + "\r\n#" + std::to_string(i) + " end\r\n";
+  return out;
+}
+
+// Holds the given modifier keys down for this thread's key state while alive.
+class HeldKeys {
+ public:
+  explicit HeldKeys(std::initializer_list<int> keys) {
+    GetKeyboardState(saved_);
+    BYTE state[256];
+    memcpy(state, saved_, sizeof state);
+    for (int k : keys) state[k] |= 0x80;
+    SetKeyboardState(state);
+  }
+  ~HeldKeys() { SetKeyboardState(saved_); }
+
+ private:
+  BYTE saved_[256];
+};
+
+}  // namespace
+
+TEST_F(NotesWindowTest, AtTheLimitEveryInsertionShowsOneMessageAndChangesNothing) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 10000; ++i) lines.push_back("r" + std::to_string(i));
+  const std::string path = folder + "\\Full.QuillClipsLib";
+  WriteFileBytes(path, RecordsOf(lines));
+  Create();
+  MessageBoxWatcher boxes(GetCurrentProcessId(), IDOK);
+  ASSERT_TRUE(w->OpenNotesFile(path, false, false));
+  ASSERT_EQ(w->NotesCount(), 10000u);
+  EXPECT_EQ(boxes.Count(), 0u);
+  w->Clicked_NewNote();
+  ASSERT_TRUE(boxes.WaitForCount(1));
+  EXPECT_TRUE(boxes.Seen()[0].text.rfind("Dear user,\nyou reached the per-file-limit of records...", 0) == 0);
+  EXPECT_EQ(w->NotesCount(), 10000u);
+  w->SelectNote(9999, true, false);
+  w->Clicked_BrowseRight();
+  ASSERT_TRUE(boxes.WaitForCount(2));
+  EXPECT_EQ(w->NotesCount(), 10000u);
+  EXPECT_EQ(w->PageText(), "Page 10000 of 10000");
+}
+
+TEST_F(NotesWindowTest, RestoreAllNearTheLimitStopsAtTheFirstRefusalWithOneMessage) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 10000; ++i) lines.push_back("r" + std::to_string(i));
+  const std::string path = folder + "\\Full.QuillClipsLib";
+  WriteFileBytes(path, RecordsOf(lines));
+  Create();
+  MessageBoxWatcher boxes(GetCurrentProcessId(), IDOK);
+  ASSERT_TRUE(w->OpenNotesFile(path, false, false));
+  for (int i = 0; i < 3; ++i) w->Clicked_DelNote();
+  ASSERT_EQ(w->TrashCount(), 3u);
+  ASSERT_EQ(w->NotesCount(), 9997u);
+  // Two more records fill the file; restoring the three brings one back and stops.
+  w->Clicked_NewNote();
+  w->Clicked_NewNote();
+  ASSERT_EQ(w->NotesCount(), 9999u);
+  w->Clicked_RestoreAll();
+  EXPECT_EQ(w->NotesCount(), 10000u);
+  EXPECT_EQ(w->TrashCount(), 2u);
+  Sleep(300);
+  EXPECT_EQ(boxes.Count(), 1u) << "one message, not one per entry";
+}
+
+TEST_F(NotesWindowTest, AnUntouchedCurrentRecordIsWrittenBackByteForByte) {
+  std::string odd;
+  for (int c = 1; c < 256; ++c)
+    if (c != '\r' && c != '\n' && c != 0x1A) odd += static_cast<char>(c);
+  const std::string path = folder + "\\Odd.QuillClipsLib";
+  const std::string bytes = RecordsOf({odd, "plain"});
+  WriteFileBytes(path, bytes);
+  Create();
+  ASSERT_TRUE(w->OpenNotesFile(path, false, false));
+  w->SelectNote(1, true, false);
+  SendMessageA(w->EditBox, EM_SETSEL, 0, 0);
+  Type("x");
+  w->SelectNote(0, true, false);  // the odd record is current again, untouched
+  w->SaveNow();
+  EXPECT_EQ(ReadFileBytes(path), RecordsOf({odd, "xplain"}));
+}
+
+TEST_F(NotesWindowTest, CtrlVAndShiftInsertChangeNothingInAReadOnlyFile) {
+  const std::string path = folder + "\\Locked.QuillClipsLib";
+  WriteFileBytes(path, RecordsOf({"fixed"}));
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  Create();
+  {
+    MessageBoxWatcher boxes(GetCurrentProcessId(), IDOK);
+    ASSERT_TRUE(w->OpenNotesFile(path, false, false));
+    EXPECT_EQ(boxes.Count(), 1u) << "the read-only message";
+  }
+  ASSERT_TRUE(w->ReadOnly());
+  EXPECT_EQ(w->Caption(), "Locked [Read only]");
+  EXPECT_FALSE(w->ButtonEnabled(IDC_PASTEBTN));
+  EXPECT_FALSE(w->ButtonEnabled(IDC_NEWNOTEBTN));
+  ASSERT_TRUE(SetClipboardText("pasted"));
+  {
+    HeldKeys ctrl({VK_CONTROL});
+    SendMessageA(w->EditBox, WM_KEYDOWN, 'V', 1);
+    SendMessageA(w->EditBox, WM_CHAR, 0x16, 1);
+  }
+  {
+    HeldKeys shift({VK_SHIFT});
+    SendMessageA(w->EditBox, WM_KEYDOWN, VK_INSERT, 1);
+  }
+  SendMessageA(w->EditBox, WM_PASTE, 0, 0);
+  EXPECT_EQ(w->GetNoteText(0), "fixed\r\n");
+  char text[64] = "";
+  GetWindowTextA(w->EditBox, text, sizeof text);
+  EXPECT_STREQ(text, "fixed\r\n");
+  w->SaveNow();
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadFileBytes(path), RecordsOf({"fixed"}));
+}
+
+TEST_F(NotesWindowTest, CtrlVPastesPlainTextAtTheCaret) {
+  Create();
+  Fill({"ab"});
+  ASSERT_TRUE(SetClipboardText("XY"));
+  w->RefreshControls();
+  SendMessageA(w->EditBox, EM_SETSEL, 1, 1);
+  {
+    HeldKeys ctrl({VK_CONTROL});
+    SendMessageA(w->EditBox, WM_KEYDOWN, 'V', 1);
+    SendMessageA(w->EditBox, WM_CHAR, 0x16, 1);
+  }
+  EXPECT_EQ(w->GetNoteText(0), "aXYb");
 }
