@@ -2,6 +2,9 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include <cstdint>
+#include <cstring>
+#include <commctrl.h>
 inline bool IsBlankChar(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 inline bool IsBlankText(const std::string &t) {
   for (char c : t) { if (c == 0) break; if (!IsBlankChar(c)) return false; }
@@ -24,3 +27,9 @@ inline bool PutTextOnClipboard(const std::string &text, HWND owner, bool empty) 
   if (!SetClipboardData(CF_TEXT, b)) GlobalFree(b);
   CloseClipboard(); return true;
 }
+inline void AddMenuItem(HMENU m, int pos, const std::string &c, bool, UINT_PTR tag, UINT id, int, HIMAGELIST) {
+  MENUITEMINFOA i{}; i.cbSize = sizeof i; i.fMask = MIIM_ID | MIIM_STRING | MIIM_DATA; i.wID = id; i.dwItemData = tag;
+  i.dwTypeData = const_cast<char *>(c.c_str()); InsertMenuItemA(m, pos, TRUE, &i);
+}
+inline constexpr uint8_t ModifiedNotes = 1, ModifiedTrash = 2;
+inline void ShowTrashFileWarning() {}

@@ -85,7 +85,7 @@ void TWhereIsYourSmile::OnCreate() {
   // 2.–7. Store, files, editor filter, viewer chain, loads.
   SavedEditProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(EditBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditFilterProc)));
-  SetWindowLongPtrA(EditBox, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetPropA(EditBox, NotesEditorProp, this);
   impl_->Create();
   AutoPasteMode = 0;
   NextViewer = SetClipboardViewer(Handle());
@@ -116,6 +116,10 @@ void TWhereIsYourSmile::OnDestroy() {
   ChangeClipboardChain(Handle(), NextViewer);
   NextViewer = nullptr;
   impl_->Destroy();
+  if (EditBox && SavedEditProc) {
+    SetWindowLongPtrA(EditBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SavedEditProc));
+    RemovePropA(EditBox, NotesEditorProp);
+  }
   --busy_;
   pendingOpens_.clear();
   ThreadTimers::Stop(pendingTimer_);
@@ -207,8 +211,8 @@ void TWhereIsYourSmile::CreateControls() {
   StatusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0,
                               0, 0, 0, Handle(), reinterpret_cast<HMENU>(IDC_STATUSBAR), instance, nullptr);
   SendMessageA(StatusBar, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  const int parts[] = {StatusPageWidth, StatusPageWidth + StatusSecondWidth, -1};
-  SendMessageA(StatusBar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
+  const int parts[] = {StatusPageWidth, StatusPageWidth + StatusSecondWidth};
+  SendMessageA(StatusBar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
 
   NotesMenu = CreatePopupMenu();
   PasteLockMenu = CreatePopupMenu();
@@ -259,9 +263,7 @@ void TWhereIsYourSmile::RestorePlacement() {
   GetWindowPlacement(Handle(), &wp);
   wp.rcNormalPosition = RECT{left, top, left + width, top + height};
   wp.showCmd = SW_HIDE;
-  restoringPlacement_ = true;
   SetWindowPlacement(Handle(), &wp);
-  restoringPlacement_ = false;
   RestoreState = TWindowState::Normal;
   pendingState_ = state == 1 ? TWindowState::Minimized
                  : state == 2 ? TWindowState::Maximized

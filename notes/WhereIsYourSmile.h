@@ -16,6 +16,8 @@
 
 inline constexpr char WhereIsYourSmileClassName[] = "TWhereIsYourSmile";
 inline constexpr char NotesDesignCaption[] = "Records browser - Quillory";
+// The editor's window property that leads its paste filter back to the window.
+inline constexpr char NotesEditorProp[] = "QuilloryNotesWindow";
 // Client size at design time and the smallest window.
 inline constexpr int NotesClientWidth = 409;
 inline constexpr int NotesClientHeight = 241;
@@ -210,7 +212,6 @@ class TWhereIsYourSmile : public TWindow {
   };
   std::vector<TDynamicItem> dynamicItems_;
   std::vector<size_t> freeItems_;
-  bool restoringPlacement_ = false;
   // The state the hidden window takes when it is first shown.
   TWindowState pendingState_ = TWindowState::Normal;
   bool swallowChar_ = false;

@@ -70,7 +70,7 @@ bool TWhereIsYourSmile::ClipboardHasText() const {
 }
 
 LRESULT CALLBACK TWhereIsYourSmile::EditFilterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto *self = reinterpret_cast<TWhereIsYourSmile *>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  auto *self = static_cast<TWhereIsYourSmile *>(GetPropA(hwnd, NotesEditorProp));
   if (!self || !self->SavedEditProc) return DefWindowProcA(hwnd, msg, wParam, lParam);
   try {
     return self->EditFilter(msg, wParam, lParam);

@@ -41,7 +41,7 @@ void TWhereIsYourSmile::TImpl::Destroy() {}
 void TWhereIsYourSmile::TImpl::SaveModified() {}
 void TWhereIsYourSmile::TImpl::SaveNow() {}
 void TWhereIsYourSmile::TImpl::EditorChanged() {
-  if (s_->changeLock == 0) SetModified(NotesModifiedRecords);
+  if (s_->changeLock == 0) SetModified(1);
 }
 const selection::TSelectionPages *TWhereIsYourSmile::TImpl::Pages() const { return &s_->pages; }
 uint32_t TWhereIsYourSmile::TImpl::NotesCount() const { return static_cast<uint32_t>(s_->notes.size()); }
@@ -87,7 +87,7 @@ bool TWhereIsYourSmile::TImpl::InsertAndShowNote(uint32_t position, const std::s
     return false;
   }
   s_->notes.insert(s_->notes.begin() + position, text);
-  SetModified(NotesModifiedRecords);
+  SetModified(1);
   if (position <= s_->current) ++s_->current;
   s_->window.RefreshControls();
   SelectNote(position, true, true);
@@ -107,7 +107,7 @@ void TWhereIsYourSmile::TImpl::DeleteNote(uint32_t position, bool toTrash) {
     ++s_->changeLock;
     s_->window.SetEditorText("");
     --s_->changeLock;
-    SetModified(NotesModifiedRecords);
+    SetModified(1);
     s_->window.RefreshControls();
     return;
   }
@@ -115,18 +115,23 @@ void TWhereIsYourSmile::TImpl::DeleteNote(uint32_t position, bool toTrash) {
     SelectNote(position + 1 < s_->notes.size() ? position + 1 : position - 1, false, false);
   s_->notes.erase(s_->notes.begin() + position);
   if (position <= s_->current) --s_->current;
-  SetModified(NotesModifiedRecords);
+  SetModified(1);
   s_->window.RefreshControls();
 }
 
-bool TWhereIsYourSmile::TImpl::RestoreFromTrash(uint32_t index, uint32_t position) {
-  if (index >= s_->trash.size() || s_->readOnly || position > s_->notes.size()) return false;
-  if (s_->notes.size() >= 10000) return false;
+bool RestoreOne(uint32_t, uint32_t);
+void TWhereIsYourSmile::TImpl::RestoreFromTrash(uint32_t index, uint32_t position) {
+  if (index >= s_->trash.size() || s_->readOnly || position > s_->notes.size()) return;
+  if (s_->notes.size() >= 10000) return;
   s_->notes.insert(s_->notes.begin() + position, s_->trash[index]);
   if (position <= s_->current) ++s_->current;
   s_->trash.erase(s_->trash.begin() + index);
-  SetModified(NotesModifiedRecords | NotesModifiedTrash);
-  return true;
+  SetModified(1 | 2);
+}
+uint32_t TWhereIsYourSmile::TImpl::RestoreAllFromTrash(uint32_t p) {
+  uint32_t n = 0;
+  for (uint32_t k = TrashCount(); k-- > 0; ++n) RestoreFromTrash(k, p + n);
+  return n;
 }
 
 void TWhereIsYourSmile::TImpl::ClearTrash(bool refresh) {

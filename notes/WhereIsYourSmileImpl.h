@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/ClipperSelection.h"
+#include "notes/TempRoutines.h"
 #include "notes/WhereIsYourSmile.h"
 
 
