@@ -14,6 +14,7 @@
 #include "notes/WhereIsYourSmileRes.h"
 #include "tests/support/ClipboardHelpers.h"
 #include "tests/support/ProgramRunner.h"
+#include "tests/support/Screenshots.h"
 #include "tests/unit/noteswindow/NotesWindowFixture.h"
 
 using namespace testsupport;
@@ -551,4 +552,40 @@ TEST_F(NotesWindowTest, CtrlVPastesPlainTextAtTheCaret) {
     SendMessageA(w->EditBox, WM_CHAR, 0x16, 1);
   }
   EXPECT_EQ(w->GetNoteText(0), "aXYb");
+}
+
+namespace {
+
+// Takes a screenshot while a menu of the window is open, then closes the menu.
+struct MenuShot {
+  std::string name;
+  UINT_PTR timer = 0;
+  bool taken = false;
+};
+
+void ShootOpenMenu(void *p) {
+  auto *shot = static_cast<MenuShot *>(p);
+  ThreadTimers::Stop(shot->timer);
+  RequestScreenshot("notes-" + shot->name, 300);
+  shot->taken = true;
+  EndMenu();
+}
+
+}  // namespace
+
+TEST_F(NotesWindowTest, PageAndTrashMenusOnTheScreen) {
+  Create(true);
+  Fill({"Shopping list\r\nmilk", "Phone numbers", "  indented first line", "", "a & b and a long line that the "
+        "menu cannot show whole because it is much wider than two sevenths of the screen"});
+  w->Clicked_DelNote();
+  w->Clicked_DelNote();
+  w->SelectNote(1, true, true);
+  MenuShot shot{"select-page-menu"};
+  ThreadTimers::Start(shot.timer, 400, &ShootOpenMenu, &shot);
+  w->Clicked_SelectNote();
+  EXPECT_TRUE(shot.taken);
+  MenuShot trash{"trash-menu"};
+  ThreadTimers::Start(trash.timer, 400, &ShootOpenMenu, &trash);
+  w->Clicked_Undelete();
+  EXPECT_TRUE(trash.taken);
 }
