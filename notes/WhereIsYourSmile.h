@@ -69,8 +69,10 @@ class TWhereIsYourSmile : public TWindow {
   const std::string &NotesFilePath() const;
   const std::string &TrashFilePath() const;
   bool ReadOnly() const;
-  // One item per record appended to `menu`.
-  void BuildNotesMenu(HMENU menu, int imageIndex, bool markCurrent, TNotesMenuHandler handler);
+  // One item per record appended to `menu`, its image from `images` (nullptr: the window's own
+  // MenuImages). The items' commands reach this window's WM_COMMAND whoever tracks the menu.
+  void BuildNotesMenu(HMENU menu, int imageIndex, bool markCurrent, TNotesMenuHandler handler,
+                      HIMAGELIST images = nullptr);
   void BuildTrashMenu(HMENU menu, bool withClear);
   // Empties a menu filled by the two above (its command ids are handed out again).
   void ClearDynamicItems(HMENU menu);
@@ -187,7 +189,7 @@ class TWhereIsYourSmile : public TWindow {
   void SetButtonDown(int id, bool down);
   void PopupBelowButton(HMENU menu, int buttonId);
   UINT AddHandlerItem(HMENU menu, const std::string &caption, int tag, int imageIndex,
-                      const std::string &hint, TNotesMenuHandler handler);
+                      const std::string &hint, TNotesMenuHandler handler, HIMAGELIST images = nullptr);
   void EnableMenuCommand(UINT id, bool enabled);
   std::string FileCaptionNow() const { return FileCaption(NotesFilePath(), true); }
   void RenewCaption();

@@ -32,7 +32,7 @@ int TWhereIsYourSmile::AskOrTell(const char *text, UINT flags) {
 }
 
 UINT TWhereIsYourSmile::AddHandlerItem(HMENU menu, const std::string &caption, int tag, int imageIndex,
-                                       const std::string &hint, TNotesMenuHandler handler) {
+                                       const std::string &hint, TNotesMenuHandler handler, HIMAGELIST images) {
   // Command ids are 16 bits wide: ids of cleared menus are handed out again.
   size_t slot;
   if (!freeItems_.empty()) {
@@ -46,7 +46,7 @@ UINT TWhereIsYourSmile::AddHandlerItem(HMENU menu, const std::string &caption, i
   }
   const UINT id = IDM_DYNAMIC_FIRST + static_cast<UINT>(slot);
   AddMenuItem(menu, GetMenuItemCount(menu), caption, false, static_cast<UINT_PTR>(tag), id, imageIndex,
-              menuImages_);
+              images ? images : menuImages_);
   return id;
 }
 
@@ -67,14 +67,14 @@ std::string TWhereIsYourSmile::MenuItemHint(UINT command) const {
 }
 
 void TWhereIsYourSmile::BuildNotesMenu(HMENU menu, int imageIndex, bool markCurrent,
-                                       TNotesMenuHandler handler) {
+                                       TNotesMenuHandler handler, HIMAGELIST images) {
   const uint32_t count = NotesCount(), current = CurrentNote();
   const bool visible = IsWindowVisible(Handle()) != FALSE;
   const int width = DefaultCaptionWidth();
   for (uint32_t i = 0; i < count; ++i) {
     const std::string text = GetNoteText(i);
     const UINT id = AddHandlerItem(menu, ShortenCaption(text, width), static_cast<int>(i), imageIndex,
-                                   NotesMenuHint(text), handler);
+                                   NotesMenuHint(text), handler, images);
     if (markCurrent && visible && i == current) CheckMenuItem(menu, id, MF_BYCOMMAND | MF_CHECKED);
   }
 }
