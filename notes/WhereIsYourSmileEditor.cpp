@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "notes/TempRoutines.h"
+#include "common/routines.h"
 #include "notes/WhereIsYourSmile.h"
 #include "notes/WhereIsYourSmileImpl.h"
 #include "notes/WhereIsYourSmileRes.h"

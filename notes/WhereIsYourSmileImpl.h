@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/ClipperSelection.h"
-#include "notes/TempRoutines.h"
+#include "notes/RecordsStore.h"
 #include "notes/WhereIsYourSmile.h"
 
 

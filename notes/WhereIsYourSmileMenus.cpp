@@ -6,7 +6,7 @@
 #include "app/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
-#include "notes/TempRoutines.h"
+#include "common/routines.h"
 #include "engine/ClipperEngine.h"
 #include "engine/ClipperWnd.h"
 #include "notes/WhereIsYourSmile.h"

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "common/QLCoreDefs.h"
-#include "notes/TempRoutines.h"
+#include "common/routines.h"
 #include "notes/WhereIsYourSmile.h"
+#include "notes/RecordsFile.h"
 #include "notes/WhereIsYourSmileImpl.h"
 #include "notes/WhereIsYourSmileRes.h"
 

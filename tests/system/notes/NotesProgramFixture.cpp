@@ -108,8 +108,10 @@ std::string NotesProgramTest::Caption() const {
 }
 
 std::string NotesProgramTest::PageText() const {
+  // GetWindowText gives another process's controls no text: ask the status bar itself.
   char text[256] = "";
-  GetWindowTextA(FindWindowExA(Notes(), nullptr, "msctls_statusbar32", nullptr), text, sizeof text);
+  SendMessageA(FindWindowExA(Notes(), nullptr, "msctls_statusbar32", nullptr), WM_GETTEXT, sizeof text,
+               reinterpret_cast<LPARAM>(text));
   std::string s = text;
   if (!s.empty() && s[0] == '\t') s.erase(0, 1);
   return s;
@@ -122,6 +124,12 @@ std::string NotesProgramTest::EditorText() const {
   const LRESULT got = SendMessageA(e, WM_GETTEXT, n + 1, reinterpret_cast<LPARAM>(text.data()));
   text.resize(got > 0 ? static_cast<size_t>(got) : 0);
   return text;
+}
+
+bool MenuIsOpen() {
+  for (HWND w = FindWindowA("#32768", nullptr); w; w = FindWindowExA(nullptr, w, "#32768", nullptr))
+    if (IsWindowVisible(w)) return true;
+  return false;
 }
 
 bool NotesProgramTest::NotesVisible() const { return IsWindowVisible(Notes()) != FALSE; }

@@ -15,6 +15,9 @@
 
 inline constexpr DWORD Patience = 20000;
 
+// A pop-up menu is on the screen.
+bool MenuIsOpen();
+
 // The bytes of a records file holding these texts as the program writes them.
 std::string RecordsFileBytes(const std::vector<std::string> &texts);
 

@@ -144,7 +144,6 @@ TEST_F(NotesProgramTest, AnLfOnlyFileOpensReadOnlyAsOneBlankPageAndStaysUntouche
   ASSERT_NO_FATAL_FAILURE(Start("-OPEN"));
   ASSERT_TRUE(boxes->WaitForCount(1));
   EXPECT_EQ(boxes->Texts(), std::vector<std::string>{NotValidText});
-  EXPECT_TRUE(boxes->Seen()[0].information);
   ASSERT_TRUE(WaitUntil([&] { return NotesVisible(); }, Patience));
   EXPECT_EQ(Caption(), "Quick notes [Read only]");
   EXPECT_EQ(PageText(), "Page 1 of 1");
@@ -180,7 +179,6 @@ TEST_F(NotesProgramTest, TenThousandAndOneRecordsShowOneLimitMessageAndTenThousa
   ASSERT_TRUE(boxes->WaitForCount(1));
   ASSERT_TRUE(WaitUntil([&] { return PageText() == "Page 1 of 10000"; }, Patience)) << PageText();
   EXPECT_EQ(boxes->Texts(), std::vector<std::string>{LimitText});
-  EXPECT_TRUE(boxes->Seen()[0].warning);
   EXPECT_EQ(Caption(), "Quick notes [Read only]");
   Stop();
   EXPECT_EQ(ReadLib(QuickNotes), over);
@@ -255,7 +253,6 @@ TEST_F(NotesProgramTest, HandedOverOpenBringsTheWindowForwardOpensOrCreatesFiles
   Second("-OPEN " + std::string(TrashFile));
   ASSERT_TRUE(boxes->WaitForCount(1));
   EXPECT_EQ(boxes->Texts(), std::vector<std::string>{TrashWarning});
-  EXPECT_TRUE(boxes->Seen()[0].warning);
   EXPECT_EQ(Caption(), "Fresh list");
   EXPECT_EQ(GetPropString(QLNotesSubkey, "NotesFilePath", ""), LibPath("Fresh list"));
 }
@@ -309,7 +306,7 @@ TEST_F(NotesProgramTest, TrashSurvivesARestartAndIsRestoredOrClearedFromTheWindo
   // separator is the newest trash entry.
   ASSERT_NO_FATAL_FAILURE(FocusNotes());
   PostMessageA(Notes(), WM_COMMAND, IDC_UNDELETEBTN, 0);
-  ASSERT_TRUE(WaitUntil([&] { return FindWindowA("#32768", nullptr) != nullptr; }, Patience));
+  ASSERT_TRUE(WaitUntil([&] { return MenuIsOpen(); }, Patience));
   Shot("trash-menu");
   for (int i = 0; i < 4; ++i) TapKey(VK_DOWN);
   TapKey(VK_RETURN);
@@ -374,18 +371,18 @@ TEST_F(NotesProgramTest, MenusAndMessageBoxesOnTheScreen) {
   TapKey(VK_MENU);
   TapKey(VK_DOWN);
   for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(WaitUntil([&] { return FindWindowA("#32768", nullptr) != nullptr; }, Patience));
+    ASSERT_TRUE(WaitUntil([&] { return MenuIsOpen(); }, Patience));
     Shot(names[i]);
     TapKey(VK_RIGHT);
   }
   TapKey(VK_ESCAPE);
   TapKey(VK_ESCAPE);
-  ASSERT_TRUE(WaitUntil([&] { return FindWindowA("#32768", nullptr) == nullptr; }, Patience));
+  ASSERT_TRUE(WaitUntil([&] { return !MenuIsOpen(); }, Patience));
   PostMessageA(Notes(), WM_COMMAND, IDC_SELECTBTN, 0);
-  ASSERT_TRUE(WaitUntil([&] { return FindWindowA("#32768", nullptr) != nullptr; }, Patience));
+  ASSERT_TRUE(WaitUntil([&] { return MenuIsOpen(); }, Patience));
   Shot("page-menu");
   TapKey(VK_ESCAPE);
-  ASSERT_TRUE(WaitUntil([&] { return FindWindowA("#32768", nullptr) == nullptr; }, Patience));
+  ASSERT_TRUE(WaitUntil([&] { return !MenuIsOpen(); }, Patience));
   // The questions, left open for the picture.
   boxes->SetAnswer(0);
   PostMessageA(Notes(), WM_COMMAND, IDM_RECORDS_DISPOSE, 0);

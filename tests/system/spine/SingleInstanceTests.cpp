@@ -207,12 +207,17 @@ TEST_F(NoInstanceTest, RegistrationSwitchesNeverStartTheProgram) {
 
 TEST_F(NoInstanceTest, OpenSwitchAtFirstStartStoresTheNotesFileAndStarts) {
   ProgramUnderTest program("spine-open");
-  ASSERT_TRUE(program.Start("-Open D:\\Shared notes\\team.QuillClipsLib"));
+  // A folder with a blank in its name, unquoted on the command line: the notes browser opens the
+  // file there (created when missing) and records it as the file last opened.
+  const std::string folder = program.Dir() + "\\Shared notes";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  ASSERT_TRUE(program.Start("-Open " + folder + "\\team.QuillClipsLib"));
   auto path = ReadRawValue(HKEY_LOCAL_MACHINE,
                            "Software\\Tallowmere team\\Quillory\\Properties\\WhereIsYourSmile",
                            "NotesFilePath");
   ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(std::string(path->bytes.c_str()), "D:\\Shared notes\\team.QuillClipsLib");
+  EXPECT_EQ(std::string(path->bytes.c_str()), folder + "\\team.QuillClipsLib");
+  EXPECT_NE(GetFileAttributesA((folder + "\\team.QuillClipsLib").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(program.Stop());
 }
 
