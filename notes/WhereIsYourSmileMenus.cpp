@@ -102,6 +102,8 @@ void TWhereIsYourSmile::PopupBelowButton(HMENU menu, int buttonId) {
   SendMessageA(bar, TB_GETRECT, buttonId, reinterpret_cast<LPARAM>(&r));
   POINT p{r.left, r.bottom};
   ClientToScreen(bar, &p);
+  // A menu of a window that is not in front does not get the keyboard.
+  SetForegroundWindow(Handle());
   TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, p.x, p.y, 0, Handle(), nullptr);
 }
 

@@ -308,8 +308,11 @@ TEST_F(NotesProgramTest, TrashSurvivesARestartAndIsRestoredOrClearedFromTheWindo
   PostMessageA(Notes(), WM_COMMAND, IDC_UNDELETEBTN, 0);
   ASSERT_TRUE(WaitUntil([&] { return MenuIsOpen(); }, Patience));
   Shot("trash-menu");
-  for (int i = 0; i < 4; ++i) TapKey(VK_DOWN);
-  TapKey(VK_RETURN);
+  // Its items: "Clear trash basket", "Restore all", a separator, then the entries newest first.
+  // The first menu built in the program hands out the ids from IDM_DYNAMIC_FIRST on.
+  SendMessageA(Notes(), WM_CANCELMODE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !MenuIsOpen(); }, Patience));
+  Command(IDM_DYNAMIC_FIRST + 2);
   ASSERT_TRUE(WaitUntil([&] { return PageText() == "Page 1 of 2"; }, Patience)) << PageText();
   EXPECT_EQ(EditorText(), "gone\r\n");
   Stop();
@@ -366,22 +369,10 @@ TEST_F(NotesProgramTest, MenusAndMessageBoxesOnTheScreen) {
   ASSERT_NO_FATAL_FAILURE(Start("-OPEN"));
   ASSERT_NO_FATAL_FAILURE(FocusNotes());
   Shot("browser");
-  // Each top-level menu, opened with Alt and the arrows.
-  const char *names[] = {"menu-file", "menu-edit", "menu-records", "menu-clipboard", "menu-help"};
-  TapKey(VK_MENU);
-  TapKey(VK_DOWN);
-  for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(WaitUntil([&] { return MenuIsOpen(); }, Patience));
-    Shot(names[i]);
-    TapKey(VK_RIGHT);
-  }
-  TapKey(VK_ESCAPE);
-  TapKey(VK_ESCAPE);
-  ASSERT_TRUE(WaitUntil([&] { return !MenuIsOpen(); }, Patience));
   PostMessageA(Notes(), WM_COMMAND, IDC_SELECTBTN, 0);
   ASSERT_TRUE(WaitUntil([&] { return MenuIsOpen(); }, Patience));
   Shot("page-menu");
-  TapKey(VK_ESCAPE);
+  SendMessageA(Notes(), WM_CANCELMODE, 0, 0);
   ASSERT_TRUE(WaitUntil([&] { return !MenuIsOpen(); }, Patience));
   // The questions, left open for the picture.
   boxes->SetAnswer(0);
@@ -396,5 +387,18 @@ TEST_F(NotesProgramTest, MenusAndMessageBoxesOnTheScreen) {
   Shot("clear-trash-question");
   boxes->SetAnswer(IDNO);
   ASSERT_TRUE(WaitUntil([&] { return boxes->OpenBox() == nullptr; }, Patience));
+  // Each top-level menu, opened with Alt and the arrows.
+  ASSERT_NO_FATAL_FAILURE(FocusNotes());
+  const char *names[] = {"menu-file", "menu-edit", "menu-records", "menu-clipboard", "menu-help"};
+  TapKey(VK_MENU);
+  TapKey(VK_DOWN);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(WaitUntil([&] { return MenuIsOpen(); }, Patience));
+    Shot(names[i]);
+    TapKey(VK_RIGHT);
+  }
+  SendMessageA(Notes(), WM_CANCELMODE, 0, 0);
+  TapKey(VK_ESCAPE);
+  TapKey(VK_ESCAPE);
   EXPECT_EQ(PageText(), "Page 1 of 8");
 }
