@@ -13,6 +13,7 @@
 
 #include "app/props.h"
 #include "common/QLMessages.h"
+#include "common/registry.h"
 #include "tests/support/ClipboardHelpers.h"
 #include "tests/support/MenuReader.h"
 #include "tests/support/ProgramRunner.h"
@@ -83,7 +84,7 @@ class TrayTest : public CleanRegistryTest {
     ASSERT_TRUE(EmptyTheClipboard());
   }
   void Start() {
-    program = std::make_unique<ProgramUnderTest>("tray");
+    if (!program) program = std::make_unique<ProgramUnderTest>("tray");
     ASSERT_TRUE(program->Start());
     main = program->MainWindow();
     ASSERT_NE(main, nullptr);
@@ -327,6 +328,48 @@ TEST_F(TrayTest, ClipsSubmenuAndChoosingAClipThatMoved) {
   EXPECT_TRUE(WaitUntil([&] { return GetClipboardText().value_or("") == "beta"; }, Patience))
       << GetClipboardText().value_or("(none)");
   EXPECT_TRUE(WaitUntil([&] { return TopClipText() == "beta"; }, Patience));
+}
+
+TEST_F(TrayTest, RecordsSubmenusShowTheNotesFileAndLoadARecord) {
+  program = std::make_unique<ProgramUnderTest>("tray");
+  const std::string lib = program->Dir() + "\\ClipsLib";
+  CreateDirectoryA(lib.c_str(), nullptr);
+  const std::string path = lib + "\\Tom & Jerry.QuillClipsLib";
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const std::string bytes =
+      "#0 begin\r\n  first\r\n#0 end\r\n#1 begin\r\n  second\r\n#1 end\r\n#2 begin\r\n  third\r\n#2 end\r\n";
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  RegWriteString(HKEY_LOCAL_MACHINE, "Software\\Tallowmere team\\Quillory\\Properties\\WhereIsYourSmile",
+                 "NotesFilePath", true, path.c_str());
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  std::vector<MenuLine> lines = OpenMenu();
+  ASSERT_FALSE(lines.empty());
+  size_t load = 0;
+  while (load < lines.size() && lines[load].text != "Load to clipboard") ++load;
+  const std::vector<MenuLine> records = SubmenuLines(lines, load);
+  ASSERT_EQ(records.size(), 3u) << reader.LastText();
+  EXPECT_EQ(records[0].text, "first");
+  EXPECT_EQ(records[1].text, "second");
+  EXPECT_EQ(records[2].text, "third");
+  std::vector<std::string> top;
+  for (const MenuLine &l : lines)
+    if (l.depth == 0) top.push_back(l.text);
+  ASSERT_GT(top.size(), 3u);
+  // The records file's name, its ampersand doubled so that it is shown.
+  EXPECT_EQ(top[3], "Tom && Jerry") << reader.LastText();
+
+  // Into "Load to clipboard" (its first record highlighted), then down to the second.
+  Choose(ItemLoad);
+  Sleep(200);
+  TapKey(VK_DOWN);
+  Sleep(100);
+  TapKey(VK_RETURN);
+  EXPECT_TRUE(WaitUntil([&] { return GetClipboardText().value_or("") == "second\r\n"; }, Patience))
+      << GetClipboardText().value_or("(none)");
 }
 
 TEST_F(TrayTest, ItemsChosenByKeys) {
