@@ -6,6 +6,7 @@
 #include "app/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
+#include "tests/support/SpineViewer.h"
 #include "tests/support/TestPaths.h"
 
 using namespace testsupport;
@@ -86,6 +87,8 @@ void NotesProgramTest::Start(const std::string &args) {
   if (!boxes) boxes = std::make_unique<MessageBoxWatcher>(0, IDOK);
   ASSERT_TRUE(program->Start(args, Patience));
   ASSERT_TRUE(WaitUntil([&] { return Notes() != nullptr; }, Patience));
+  // The notes window is listed before it has loaded its files; the clips window comes after it.
+  ASSERT_TRUE(WaitUntil([&] { return ClipsWindowOf(program->ProcessId()) != nullptr; }, Patience));
   WaitForInputIdle(program->Process(), Patience);
 }
 
