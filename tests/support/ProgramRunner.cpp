@@ -122,8 +122,11 @@ bool ProgramUnderTest::Start(const std::string &args, DWORD timeoutMs) {
   if (!WaitUntil([&] { return MainWindow() != nullptr || !IsRunning(); }, timeoutMs) ||
       MainWindow() == nullptr)
     return false;
-  // The window is listed while it is still being created: wait until the program has finished
-  // starting and waits for input in its message loop.
+  // The window is listed while it is still being created, and anything that pumps messages during
+  // the start (shell notifications, a message box) makes the process look idle early: wait for the
+  // clips window, created last, then for the message loop.
+  WaitUntil([&] { return FindProcessWindow(ProcessId(), "TClipperWnd") != nullptr || !IsRunning(); },
+            timeoutMs);
   WaitForInputIdle(pi_.hProcess, timeoutMs);
   return MainWindow() != nullptr;
 }
