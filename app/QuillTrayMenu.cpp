@@ -139,8 +139,7 @@ void TTrayMenu::FreeMenu() {
   if (notesToPasteMenu_) traynotes::ClearNotesMenu(notesToPasteMenu_);
   notesMenu_ = notesToPasteMenu_ = nullptr;
   if (menu_) {
-    ClearSubmenu(menu_);
-    DestroyMenu(menu_);
+    DestroyMenu(menu_);  // its submenus with it
     menu_ = nullptr;
   }
   clipItems_.clear();
@@ -212,7 +211,7 @@ void TTrayMenu::Rebuild() {
     } else if (row.Id == MI_ClipsToPaste) {
       FillClipsMenu(
           sub,
-          [this](uint32_t index, const std::string &) -> UINT {
+          [this](uint32_t index) -> UINT {
             const TMultyClip *clip = ClipperWnd ? ClipperWnd->Clip(index) : nullptr;
             if (!clip || TrayClipCommandFirst + clipItems_.size() >= TrayCommandLimit) return 0;
             clipItems_.push_back({clip, clip->Checksum, clip->TotalSize, clip->Kinds});

@@ -1,6 +1,9 @@
 #include "common/routines.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <mutex>
 #include <map>
 #include <utility>
 #include <vector>
@@ -53,6 +56,92 @@ HBITMAP ImageBitmap(HIMAGELIST images, int index) {
   }
   ReleaseDC(nullptr, screen);
   return bitmap;
+}
+
+// Measures captions in the menu font. With a single-byte code page and a font whose extents are
+// the sums of its character widths (checked once against the system's own measurement) the
+// widths come from a table; otherwise from GetTextExtentExPoint in a memory DC kept for it.
+struct TCaptionMeasurer {
+  std::mutex mutex;
+  HDC dc = nullptr;
+  int dotsWidth = 0;
+  int narrowest = 1;
+  bool fromTable = false;
+  INT widths[256] = {};
+  std::vector<INT> extents;  // reused between captions
+  bool tried = false;
+
+  bool Ready() {
+    if (tried) return dc != nullptr;
+    tried = true;
+    dc = CreateCompatibleDC(nullptr);
+    if (!dc) return false;
+    SelectObject(dc, MenuFont());
+    SIZE dots = {};
+    GetTextExtentPoint32A(dc, ".........", 9, &dots);
+    dotsWidth = dots.cx;
+    if (GetCharWidth32A(dc, 0, 255, widths)) {
+      int least = INT_MAX;
+      for (int c = 32; c < 256; ++c)
+        if (widths[c] > 0 && widths[c] < least) least = widths[c];
+      if (least != INT_MAX) narrowest = least;
+      CPINFO cp = {};
+      fromTable = GetCPInfo(CP_ACP, &cp) && cp.MaxCharSize == 1 && SumsMatch();
+    }
+    return true;
+  }
+
+  bool SumsMatch() {
+    std::string sample;
+    for (int c = 32; c < 256; ++c) sample += static_cast<char>(c);
+    sample += "The quick brown fox jumps over the lazy dog. WAVE AVATAR fi fl ff Ta Te Yo LT";
+    std::vector<INT> system(sample.size());
+    SIZE size = {};
+    if (!GetTextExtentExPointA(dc, sample.data(), static_cast<int>(sample.size()), 0, nullptr,
+                               system.data(), &size))
+      return false;
+    int sum = 0;
+    for (size_t i = 0; i < sample.size(); ++i) {
+      sum += widths[static_cast<unsigned char>(sample[i])];
+      if (sum != system[i]) return false;
+    }
+    return true;
+  }
+
+  // Extents of the first `length` characters (at least), more when that does not pass the width.
+  bool Measure(const std::string &line, int width, std::vector<INT> &extents) {
+    if (fromTable) {
+      extents.clear();
+      extents.reserve(line.size());
+      int sum = 0;
+      for (char c : line) {
+        sum += widths[static_cast<unsigned char>(c)];
+        extents.push_back(sum);
+        // Two past the width covers a doubled "&" behind the first character too wide.
+        if (extents.size() >= 2 && extents[extents.size() - 2] > width) break;
+      }
+      return true;
+    }
+    size_t length = std::min(line.size(), static_cast<size_t>(std::max(width, 0) / narrowest) / 2 + 16);
+    for (;;) {
+      extents.resize(length);
+      SIZE size = {};
+      if (!GetTextExtentExPointA(dc, line.data(), static_cast<int>(length), 0, nullptr,
+                                 extents.data(), &size))
+        return false;
+      if (length == line.size() || (length >= 2 && extents[length - 2] > width)) return true;
+      length = std::min(line.size(), length * 2);
+    }
+  }
+
+  ~TCaptionMeasurer() {
+    if (dc) DeleteDC(dc);
+  }
+};
+
+TCaptionMeasurer &CaptionMeasurer() {
+  static TCaptionMeasurer measurer;
+  return measurer;
 }
 
 UINT InsertPosition(HMENU parent, int position) {
@@ -132,28 +221,32 @@ UINT_PTR MenuItemTag(HMENU menu, UINT item, bool byPosition) {
 
 std::string ShortenCaption(std::string_view text, int width) {
   if (width <= 0) width = DefaultCaptionWidth();
-  if (size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
-  if (IsBlankText(text)) return std::string(10, ' ');
   size_t start = 0;
   while (start < text.size() && IsBlankChar(text[start])) ++start;
-  size_t stop = text.find_first_of("\r\n", start);
-  if (stop == std::string_view::npos) stop = text.size();
-  std::string line = EscapeAmpersands(text.substr(start, stop - start));
-  if (line.empty()) return line;
+  if (start == text.size() || text[start] == '\0') return std::string(10, ' ');
+  size_t stop = start;
+  while (stop < text.size() && text[stop] != '\0' && text[stop] != '\r' && text[stop] != '\n') ++stop;
 
-  // One measurement of every prefix gives what measuring after each appended character gives.
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ oldFont = SelectObject(dc, MenuFont());
-  std::vector<INT> extents(line.size());
-  SIZE size = {};
-  bool measured = GetTextExtentExPointA(dc, line.data(), static_cast<int>(line.size()), 0,
-                                        nullptr, extents.data(), &size) != FALSE;
-  SIZE dots = {};
-  GetTextExtentPoint32A(dc, ".........", 9, &dots);
-  SelectObject(dc, oldFont);
-  ReleaseDC(nullptr, dc);
-  if (!measured) return line;
-  auto extent = [&](size_t length) { return length == 0 ? 0 : extents[length - 1]; };
+  TCaptionMeasurer &measurer = CaptionMeasurer();
+  std::lock_guard<std::mutex> lock(measurer.mutex);
+  // Only a prefix can fit: every character is at least the narrowest one wide, and two past the
+  // width cover a doubled "&" behind the first character too wide.
+  const size_t most = measurer.Ready() ? static_cast<size_t>(width) / measurer.narrowest + 3 : stop - start;
+  const std::string_view raw = text.substr(start, std::min(stop - start, most));
+  std::string line = EscapeAmpersands(raw);
+  std::vector<INT> &extents = measurer.extents;
+  if (!measurer.Ready() || !measurer.Measure(line, width, extents)) return line;
+  if (raw.size() < stop - start && (extents.empty() || extents.back() <= width)) {
+    // Characters narrower than assumed (controls): the whole line then.
+    line = EscapeAmpersands(text.substr(start, stop - start));
+    if (!measurer.Measure(line, width, extents)) return line;
+  }
+  // Past the measured prefix every extent counts as too wide; the loops below never look there
+  // unless the prefix already ran past the width.
+  auto extent = [&](size_t length) {
+    if (length == 0) return 0;
+    return length <= extents.size() ? extents[length - 1] : INT_MAX;
+  };
 
   // The first character (a doubled "&" counts as one) that makes the result too wide.
   size_t end = 0;
@@ -171,7 +264,7 @@ std::string ShortenCaption(std::string_view text, int width) {
     while (keep > 0 && IsBlankChar(line[keep - 1])) --keep;
     return line.substr(0, keep);
   }
-  const int spare = dots.cx / 3;
+  const int spare = measurer.dotsWidth / 3;
   while (end > 0) {
     int w = extent(end);
     if (w <= width) {
@@ -180,7 +273,9 @@ std::string ShortenCaption(std::string_view text, int width) {
     }
     end -= (line[end - 1] == '&' && end >= 2) ? 2 : 1;
   }
-  return line.substr(0, end) + "...";
+  line.resize(end);
+  line += "...";  // within the room EscapeAmpersands reserved
+  return line;
 }
 
 bool PutTextOnClipboard(std::string_view text, HWND owner, bool emptyFirst) {

@@ -29,8 +29,7 @@ uint32_t FillClipsMenu(HMENU parent, const TClipMenuCommand &command, bool textO
   for (uint32_t i = 0; i < count; ++i) {
     const TMultyClip *clip = ClipperWnd->Clip(i);
     if (!clip || (textOnly && !(clip->Kinds & KindText))) continue;
-    const std::string hint = ClipMenuHint(i);
-    const UINT id = command ? command(i, hint) : 0;
+    const UINT id = command ? command(i) : 0;
     const int position = GetMenuItemCount(parent);
     if (!AddMenuItem(parent, position, ShortenCaption(clip->Text, width), false, i, id,
                      ClipMenuImage(*clip, images), imageList))

@@ -18,9 +18,9 @@ int ClipMenuImage(const TMultyClip &clip, const TClipMenuImages &images);
 // "[Clip]" followed by the clip's index.
 std::string ClipMenuHint(uint32_t index);
 
-// Gives the command id of the item about to be added for the clip at `index` (0: no command)
-// and takes its hint.
-using TClipMenuCommand = std::function<UINT(uint32_t index, const std::string &hint)>;
+// Gives the command id of the item about to be added for the clip at `index` (0: no command).
+// Hints (ClipMenuHint) are made when an item is highlighted, not for every item of every build.
+using TClipMenuCommand = std::function<UINT(uint32_t index)>;
 
 // Appends one item per clip, top first (only clips with text when textOnly): caption the clip's
 // text shortened to the default caption width, tag the index. The first item is checked while the

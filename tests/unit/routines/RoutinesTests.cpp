@@ -110,6 +110,19 @@ TEST(Routines, ShortenCaptionMatchesMeasuringEachStep) {
     const int w = width(random);
     ASSERT_EQ(ShortenCaption(text, w), ShortenCaptionByHand(text, w)) << "'" << text << "' " << w;
   }
+  // Lines far longer than any width, only a prefix of which is measured: narrow characters,
+  // control characters and the upper half of the code page among them.
+  const char wide[] = "il.'|\x01\x7f\xe9\xfc\xa0 WMmw&&\tabc";
+  std::uniform_int_distribution<int> pickWide(0, sizeof wide - 2), longLength(100, 700), anyWidth(1, 600);
+  for (int round = 0; round < 60; ++round) {
+    std::string text;
+    for (int n = longLength(random); n > 0; --n) text += wide[pickWide(random)];
+    const int w = anyWidth(random);
+    ASSERT_EQ(ShortenCaption(text, w), ShortenCaptionByHand(text, w)) << "'" << text << "' " << w;
+  }
+  // A line of characters narrower than the narrowest printable one is measured whole.
+  const std::string controls(400, '\x01');
+  EXPECT_EQ(ShortenCaption(controls, 50), ShortenCaptionByHand(controls, 50));
 }
 
 TEST(Routines, MenuItemsCarryTagCommandAndDefault) {
