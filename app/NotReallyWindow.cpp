@@ -1,5 +1,6 @@
 #include "app/NotReallyWindow.h"
 
+#include "app/PropsWnd.h"
 #include "app/QLHelp.h"
 #include "app/Quill.h"
 #include "app/QuillShell.h"
@@ -119,7 +120,7 @@ void TNotReallyWindow::WMUnloadApp(TMessage &msg) {
 }
 
 void TNotReallyWindow::WMOpenOptionsDialog(TMessage &msg) {
-  // The options dialog opens here once it exists.
+  OpenOptionsDialog(0);
   msg.Result = 0;
 }
 

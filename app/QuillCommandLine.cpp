@@ -99,7 +99,7 @@ bool ProcessCommandLine(const std::vector<std::string> &args) {
         OpenOptionsAtStart = true;
         return true;
       }
-      PostToRunningInstance(WM_QL_OPENOPTIONSDIALOG);
+      PostToRunningInstance(WM_QL_OPENOPTIONSDIALOG, true);
       return false;
     }
     if (sw == "-OPEN") {

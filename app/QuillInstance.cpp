@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "app/NotReallyWindow.h"
+#include "app/PropsWnd.h"
 #include "app/QLHelp.h"
 #include "app/Quill.h"
 #include "app/props.h"
@@ -104,6 +105,8 @@ void UnloadApp() {
 void TerminateApplication() { PostQuitMessage(0); }
 
 void DestroyApplicationWindows() {
+  // Created last, so gone first; closing it stores nothing.
+  CloseOptionsDialog();
   if (ClipperWnd) ClipperWnd->DestroyWnd();
   if (NotesWindow) NotesWindow->DestroyWnd();
   if (MainWindow) MainWindow->DestroyWnd();

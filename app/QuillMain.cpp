@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/NotReallyWindow.h"
+#include "app/PropsWnd.h"
 #include "app/Quill.h"
 #include "engine/ClipperWnd.h"
 #include "notes/WhereIsYourSmile.h"
@@ -26,10 +27,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   notesWindow.MainWindowHandle = mainWindow.Handle();
   notesWindow.Create(quill::ShowNotesAtStart);
   clipperWnd.Create(quill::MainBinDir);
-  // The options dialog opens here at start ("-CONFIG") once it exists.
+  if (quill::OpenOptionsAtStart) OpenOptionsDialog(0);
 
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (OptionsDialogMessage(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }

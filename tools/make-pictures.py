@@ -281,6 +281,24 @@ def program_icon():
     return layers
 
 
+def options_icon():
+    """The options dialog: the program's clipboard with a steel cog on its lower right."""
+    layers = clipboard_layers((255, 255, 255), (226, 232, 246))
+    for i, y in enumerate((10, 13)):
+        layers.append((rect(7.5, y, 16.5 - 4 * i, y + 1.3), solid((128, 136, 168))))
+    cx, cy = 15.5, 16.5
+    teeth = lambda x, y: (ring(cx, cy, 0, 7.2)(x, y) and
+                          math.cos(8 * math.atan2(y - cy, x - cx)) > -0.1)
+    layers += [
+        (teeth, solid((52, 60, 76))),
+        (circle(cx, cy, 5.6), solid((52, 60, 76))),
+        (circle(cx, cy, 4.8), vertical((214, 222, 236), (120, 132, 156), cy - 5, cy + 5)),
+        (circle(cx, cy, 2.0), solid((52, 60, 76))),
+        (circle(cx, cy, 1.2), solid((255, 255, 255))),
+    ]
+    return layers
+
+
 def records_icon():
     """Records: a small stack of ruled yellow note pages."""
     edge = (150, 120, 40)
@@ -700,6 +718,7 @@ def main():
         "Quillory.ico": program_icon(),
         "ClipsLib.ico": records_icon(),
         "TheClip.ico": clip_icon(),
+        "Options.ico": options_icon(),
     }
     for name, layers in icons.items():
         write_ico(os.path.join(RES, name), layers)
