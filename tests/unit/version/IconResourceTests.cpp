@@ -98,6 +98,7 @@ TEST(ProgramIcons, EveryGroupShowsTheImagesOfItsOwnFile) {
       {"TRAYICON_CODER", "res\\TrayIcon_Coder.ico"},
       {"TRAYICON_PLANETEXTMODE", "res\\TrayIcon_PlaneTextMode.ico"},
       {"TRAYICON_PAUSED", "res\\TrayIcon_Paused.ico"},
+      {"ICON_OPTIONS", "res\\Options.ico"},
   };
   for (const auto &f : files) {
     SCOPED_TRACE(f.group);
