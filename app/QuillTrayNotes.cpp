@@ -48,7 +48,8 @@ void AppendNote(const std::string &text) {
 void ShowInFront() {
   if (Browser()) Browser()->ShowInFront();
 }
-// Comes with opening files and automatic pasting into records.
-void NewRecordFromClipboard() {}
+void NewRecordFromClipboard() {
+  if (Browser()) Browser()->NewRecordFromClipboard(true);
+}
 
 }  // namespace traynotes

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include "common/OwnClipboardWrites.h"
 #include <cstring>
 #include <mutex>
 #include <map>
@@ -290,6 +291,7 @@ bool PutTextOnClipboard(std::string_view text, HWND owner, bool emptyFirst) {
   std::memcpy(bytes, text.data(), text.size());
   bytes[text.size()] = '\0';
   GlobalUnlock(block);
+  TOwnClipboardWrite own;
   if (!OpenClipboard(owner)) {
     GlobalFree(block);
     return false;

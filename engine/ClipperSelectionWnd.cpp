@@ -5,6 +5,7 @@
 #include "app/QuillTray.h"
 #include "app/intheair.h"
 #include "app/props.h"
+#include "common/OwnClipboardWrites.h"
 #include "engine/ClipperSelection.h"
 #include "engine/ClipperWnd.h"
 #include "engine/imgmngr_clips.h"
@@ -62,7 +63,9 @@ bool PutPageTextOnClipboard(const std::string &text) {
     memcpy(p, text.c_str(), text.size() + 1);
     GlobalUnlock(block);
   }
-  // No owner window: the engine captures the page like any other copy.
+  // No owner window: the engine captures the page like any other copy. The notes window must
+  // not collect it, though.
+  TOwnClipboardWrite own;
   if (!OpenClipboard(nullptr)) {
     GlobalFree(block);
     return false;

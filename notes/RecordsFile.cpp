@@ -199,8 +199,66 @@ std::string FullPath(const std::string &path) {
   return path;
 }
 
+bool SameFileName(const std::string &a, const std::string &b) {
+  if (a.size() > 0x7FFFFFF0u || b.size() > 0x7FFFFFF0u) return false;
+  return CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
+                        b.data(), static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
+namespace {
+
+// The volume and index of an existing file, read without opening it for data (a file that
+// another program holds without sharing still answers).
+bool FileIdentity(const std::string &full, BY_HANDLE_FILE_INFORMATION &info) {
+  if (full.empty() || IsDevicePath(full)) return false;
+  HANDLE file = CreateFileA(full.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool ok = GetFileInformationByHandle(file, &info) != FALSE;
+  CloseHandle(file);
+  return ok && (info.nFileIndexHigh != 0 || info.nFileIndexLow != 0);
+}
+
+// CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$: with any extension and in any folder the
+// system takes them for devices.
+bool IsReservedDeviceName(const std::string &name) {
+  std::string base = name.substr(0, name.find('.'));
+  while (!base.empty() && (base.back() == ' ' || base.back() == ':')) base.pop_back();
+  for (char &c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" ||
+      base == "CONOUT$")
+    return true;
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+}  // namespace
+
 bool SameFilePath(const std::string &a, const std::string &b) {
-  return lstrcmpiA(FullPath(a).c_str(), FullPath(b).c_str()) == 0;
+  const std::string fa = FullPath(a), fb = FullPath(b);
+  if (SameFileName(fa, fb)) return true;
+  BY_HANDLE_FILE_INFORMATION ia = {}, ib = {};
+  return FileIdentity(fa, ia) && FileIdentity(fb, ib) &&
+         ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+         ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+bool UsableRecordsPath(const std::string &full) {
+  if (full.empty() || full.size() >= MAX_PATH || IsDevicePath(full)) return false;
+  if (full.find_first_of("*?\"<>|") != std::string::npos) return false;
+  const size_t slash = full.find_last_of("\\/:");
+  const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
+  if (name.empty() || IsReservedDeviceName(name)) return false;
+  const DWORD attributes = GetFileAttributesA(full.c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES ||
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
+bool RegularFileExists(const std::string &full) {
+  if (full.empty() || IsDevicePath(full) || full.find_first_of("*?") != std::string::npos) return false;
+  const DWORD attributes = GetFileAttributesA(full.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
 TRecordsFiles::TRecordsFiles(TRecordsFileHost &host) : host_(host), store_(*this) {
@@ -251,7 +309,7 @@ std::string TRecordsFiles::ChooseTrashPath(const std::string &setting) const {
   const std::string path = FullPath(MakeNotesPath(setting));
   // Notes and trash in one file would destroy each other at every save.
   if (SameFilePath(path, MakeNotesPath(DefaultNotesFileName))) return DefaultFile(fallback);
-  if (!CanOpenForWriting(path)) return DefaultFile(fallback);
+  if (!UsableRecordsPath(path) || !CanOpenForWriting(path)) return DefaultFile(fallback);
   return path;
 }
 
@@ -263,7 +321,9 @@ std::string TRecordsFiles::ChooseNotesPath(const std::string &setting, bool show
     ShowTrashFileWarning();
     return DefaultFile(fallback);
   }
-  if ((showNotesAtStart || FileExists(path.c_str())) && CanOpenForWriting(path)) return path;
+  // A bad name (device, folder, too long) never creates or replaces anything.
+  if (!UsableRecordsPath(path)) return DefaultFile(fallback);
+  if ((showNotesAtStart || RegularFileExists(path)) && CanOpenForWriting(path)) return path;
   return DefaultFile(fallback);
 }
 
@@ -407,7 +467,7 @@ int TRecordsFiles::WriteRecordsFile(const std::string &path, bool trash, bool &k
     ShowSaveError(full);
     return count > 0 ? std::min(done, count - 1) : -1;
   };
-  if (full.empty() || IsDevicePath(full)) return refused(0);
+  if (full.empty() || IsDevicePath(full) || !UsableRecordsPath(full)) return refused(0);
   // Replacing a read-only file fails on Windows; it must fail wherever the user may rename it.
   const DWORD attributes = GetFileAttributesA(full.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
@@ -469,6 +529,15 @@ int TRecordsFiles::WriteTrashFile(const std::string &path) {
   bool other = false;
   bool &keep = SameFilePath(path, trashFilePath_) ? keepTrashOriginal_ : other;
   return WriteRecordsFile(path, true, keep);
+}
+
+void TRecordsFiles::TakeSavedAs(const std::string &full) {
+  notesFilePath_ = full;
+  // Written whole from memory: nothing of this file is left unread.
+  keepNotesOriginal_ = false;
+  store_.SetReadOnly(false);
+  store_.ClearModified(ModifiedNotes);
+  SetPropString(QLNotesSubkey, "NotesFilePath", full.c_str());
 }
 
 void TRecordsFiles::SaveModified() {

@@ -32,8 +32,17 @@ std::string DefaultNotesFolder();
 std::string MakeNotesPath(const std::string &folder, const std::string &name);
 // The full path (relative names against the current folder); the name itself when that fails.
 std::string FullPath(const std::string &path);
-// Whether two names mean the same file: full paths compared without regard to case.
+// Whether two names mean the same file: full paths compared without regard to case as Windows
+// compares file names (the ANSI code page), and, when both exist, the file's identity on its
+// volume (short names, links, other spellings).
 bool SameFilePath(const std::string &a, const std::string &b);
+// Two names equal without regard to case, as file names compare in the ANSI code page.
+bool SameFileName(const std::string &a, const std::string &b);
+// A full path that may name a records file: shorter than MAX_PATH, no wildcard, no device
+// (NUL, CON, COM1, "\\.\..."), not a folder.
+bool UsableRecordsPath(const std::string &full);
+// A regular disk file of exactly this name exists (no folder, device or wildcard match).
+bool RegularFileExists(const std::string &full);
 
 // What the records files and the store need from the notes window.
 class TRecordsFileHost {
@@ -105,6 +114,9 @@ class TRecordsFiles final : private TRecordsHost {
   // original beside it as "name (original n).ext".
   int WriteNotesFile(const std::string &path);
   int WriteTrashFile(const std::string &path);
+
+  // "Save as..." wrote every record to `full`: it becomes the open, editable notes file.
+  void TakeSavedAs(const std::string &full);
 
   void SaveModified();
   void SaveNow();

@@ -10,6 +10,7 @@
 #include "app/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
+#include "notes/RecordsFile.h"
 #include "notes/WhereIsYourSmileImpl.h"
 #include "notes/WhereIsYourSmileRes.h"
 
@@ -87,6 +88,8 @@ void TWhereIsYourSmile::OnCreate() {
       SetWindowLongPtrA(EditBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditFilterProc)));
   SetPropA(EditBox, NotesEditorProp, this);
   impl_->Create();
+  recent_.SetHotFiles(impl_->HotFiles());
+  recent_.Load(GetPropString(QLNotesSubkey, "RecentNotesFiles", ""), RegularFileExists);
   AutoPasteMode = 0;
   NextViewer = SetClipboardViewer(Handle());
   impl_->LoadAtStart();

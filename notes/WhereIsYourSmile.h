@@ -13,6 +13,7 @@
 
 #include "common/QLWindow.h"
 #include "engine/ClipperSelection.h"
+#include "notes/RecentFiles.h"
 
 inline constexpr char WhereIsYourSmileClassName[] = "TWhereIsYourSmile";
 inline constexpr char NotesDesignCaption[] = "Records browser - Quillory";
@@ -63,7 +64,15 @@ class TWhereIsYourSmile : public TWindow {
   std::string GetNoteText(uint32_t position) const;
   void SelectNote(uint32_t position, bool keepEdits, bool bringToFront);
   bool AppendNote(const std::string &text);
+  // An empty path asks for one with the open dialog.
   bool OpenNotesFile(const std::string &path, bool addExtension, bool bringToFront);
+  // A new record holding the clipboard's text: at the end (a blank last record reused) or
+  // before the current one. False when read-only, without text, or refused.
+  bool NewRecordFromClipboard(bool atEnd);
+  // Records the open notes file as the last opened one (and, unless hot, as the most recent).
+  void AddRecent();
+  const std::vector<std::string> &RecentFiles() const { return recent_.Entries(); }
+  const std::vector<std::string> &HotFiles() const;
   void ShowInFront();
   std::string FileCaption(const std::string &path, bool withFlags) const;
   const std::string &NotesFilePath() const;
@@ -113,8 +122,16 @@ class TWhereIsYourSmile : public TWindow {
   void Clicked_PasteLock();
   void Clicked_HelpContents();
   void Clicked_AutoPaste_Off();
+  void Clicked_AutoPaste_Caret();
+  void Clicked_AutoPaste_Top();
+  void Clicked_AutoPaste_Bottom();
   void MIClicked_File();
+  void MIClicked_OpenHotFile(int tag);
+  void MIClicked_OpenRecentFile(int tag);
+  void MIClicked_OpenFile();
   void MIClicked_Save();
+  void MIClicked_SaveAs();
+  void MIClicked_ClipsStackItem2NewRecord(int tag);
   void MIClicked_Close();
   void MIClicked_Edit();
   void MIClicked_Undo();
@@ -165,6 +182,16 @@ class TWhereIsYourSmile : public TWindow {
   void WMDrawClipboard(TMessage &msg);
   void WMGetMinMaxInfo(TMessage &msg);
   void RunPendingOpens();
+  // The file dialogs, owned by this window; false when cancelled.
+  bool RunOpenFileDlg(std::string &name);
+  bool RunSaveFileDlg(std::string &name);
+  // After every load: the recent list follows (an invalid file leaves it, in memory only).
+  void NotesFileLoaded(const std::string &path, bool invalid);
+  // Automatic pasting may take the clipboard's content now.
+  bool AutoPasteAllowed() const;
+  // The one way clipboard text enters a record: CF_TEXT read within its block, inserted at the
+  // selection (placement 0) or as automatic pasting places it (1 caret, 2 top, 3 bottom).
+  bool PasteClipboardText(uint8_t placement);
   bool Busy() const;
   // A message box of the window: no owner, task-modal, topmost, "Quillory Vorn".
   int AskOrTell(const char *text, UINT flags);
@@ -188,6 +215,8 @@ class TWhereIsYourSmile : public TWindow {
   void EnableButton(int id, bool enabled);
   void SetButtonDown(int id, bool down);
   void PopupBelowButton(HMENU menu, int buttonId);
+  // A command id for an item of `menu` that reaches `handler` with `tag` (0 when none is left).
+  UINT RegisterDynamicItem(HMENU menu, int tag, const std::string &hint, TNotesMenuHandler handler);
   UINT AddHandlerItem(HMENU menu, const std::string &caption, int tag, int imageIndex,
                       const std::string &hint, TNotesMenuHandler handler, HIMAGELIST images = nullptr);
   void EnableMenuCommand(UINT id, bool enabled);
@@ -198,6 +227,7 @@ class TWhereIsYourSmile : public TWindow {
   struct TImpl;
   TImpl *impl_;
 
+  TRecentFiles recent_;
   bool showAtStart_ = false;
   // Loads, saves and questions in progress: requests from other processes wait for them.
   int busy_ = 0;

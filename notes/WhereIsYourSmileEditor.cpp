@@ -9,7 +9,9 @@
 #include "notes/WhereIsYourSmile.h"
 #include "notes/WhereIsYourSmileImpl.h"
 #include "notes/WhereIsYourSmileRes.h"
+#include "common/OwnClipboardWrites.h"
 #include "common/ViewerChain.h"
+#include "engine/ClipperWnd.h"
 
 std::string TWhereIsYourSmile::EditorText() const {
   if (!EditBox) return "";
@@ -157,10 +159,12 @@ void TWhereIsYourSmile::EB_OnChange() {
 
 void TWhereIsYourSmile::EB_OnSelectionChange() { RefreshClipboardButtons(); }
 
-void TWhereIsYourSmile::PastePlainText() {
+void TWhereIsYourSmile::PastePlainText() { PasteClipboardText(0); }
+
+bool TWhereIsYourSmile::PasteClipboardText(uint8_t placement) {
   // A read-only file is never changed: the editor itself would take the text under this system.
-  if (ReadOnly() || !EditBox) return;
-  if (!OpenClipboard(nullptr)) return;
+  if (ReadOnly() || !EditBox) return false;
+  if (!OpenClipboard(nullptr)) return false;
   std::string text;
   bool present = false;
   if (HANDLE data = GetClipboardData(CF_TEXT)) {
@@ -174,24 +178,69 @@ void TWhereIsYourSmile::PastePlainText() {
     }
   }
   CloseClipboard();
-  if (!present) return;
+  if (!present) return false;
+  const bool lineBreak = placement == 2 || placement == 3;
   // The editor counts a line break as one character.
-  size_t pasted = 0;
+  size_t pasted = lineBreak ? 1 : 0;
   for (size_t i = 0; i < text.size(); ++i)
     if (!(text[i] == '\n' && i > 0 && text[i - 1] == '\r')) ++pasted;
   GETTEXTLENGTHEX how{GTL_NUMCHARS | GTL_PRECISE, CP_ACP};
   const LRESULT length = SendMessageA(EditBox, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&how), 0);
   CHARRANGE sel{};
   SendMessageA(EditBox, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+  const unsigned long long replaced = placement == 0 ? static_cast<unsigned long long>(sel.cpMax - sel.cpMin) : 0;
   const unsigned long long limit = static_cast<unsigned long long>(SendMessageA(EditBox, EM_GETLIMITTEXT, 0, 0));
-  const unsigned long long after = static_cast<unsigned long long>(length > 0 ? length : 0) -
-                                   static_cast<unsigned long long>(sel.cpMax - sel.cpMin) + pasted;
+  const unsigned long long after =
+      static_cast<unsigned long long>(length > 0 ? length : 0) - replaced + pasted;
   if (after > limit) {
     // Cut silently by the editor otherwise.
     MessageBeep(MB_OK);
-    return;
+    return false;
+  }
+  switch (placement) {
+    case 1:  // at the caret
+      SendMessageA(EditBox, EM_SETSEL, sel.cpMin, sel.cpMin);
+      SendMessageA(EditBox, EM_SCROLLCARET, 0, 0);
+      break;
+    case 2:  // on top, above an empty line
+      SendMessageA(EditBox, EM_SETSEL, 0, 0);
+      SendMessageA(EditBox, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("\r\n"));
+      SendMessageA(EditBox, EM_SETSEL, 0, 0);
+      break;
+    case 3: {  // at the bottom, below an empty line
+      const LPARAM end = static_cast<LPARAM>(length > 0 ? length : 0);
+      SendMessageA(EditBox, EM_SETSEL, end, end);
+      // The caret stays behind the inserted line break: the end of the text.
+      SendMessageA(EditBox, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("\r\n"));
+      break;
+    }
+    default:
+      break;
   }
   SendMessageA(EditBox, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  return true;
+}
+
+bool TWhereIsYourSmile::NewRecordFromClipboard(bool atEnd) {
+  if (ReadOnly() || !ClipboardHasText()) return false;
+  const bool made = atEnd ? AppendNote("") : impl_->InsertAndShowNote(CurrentNote(), "");
+  if (!made) return false;
+  // The editor's paste command, which the filter turns into a plain-text paste.
+  SendMessageA(EditBox, WM_PASTE, 0, 0);
+  return true;
+}
+
+void TWhereIsYourSmile::MIClicked_ClipsStackItem2NewRecord(int tag) {
+  if (tag < 0 || !ClipperWnd || static_cast<uint32_t>(tag) >= ClipperWnd->Count()) return;
+  const DWORD before = GetClipboardSequenceNumber();
+  ClipperWnd->Select(static_cast<uint32_t>(tag));
+  ClipperWnd->ActivateSelected();
+  // A program holding the clipboard kept the clip from it: what is there is not that clip.
+  if (GetClipboardOwner() != ClipperWnd->Handle() || GetClipboardSequenceNumber() == before) {
+    MessageBeep(MB_OK);
+    return;
+  }
+  NewRecordFromClipboard(false);
 }
 
 void TWhereIsYourSmile::Clicked_Cut() { SendMessageA(EditBox, WM_CUT, 0, 0); }
@@ -218,16 +267,16 @@ void TWhereIsYourSmile::Clicked_Paste() {
 void TWhereIsYourSmile::Clicked_PasteLock() {
   const UINT ids[] = {IDM_UNLOCKPASTE, IDM_LOCK_CARET, IDM_LOCK_TOP, IDM_LOCK_BOTTOM};
   CheckMenuRadioItem(PasteLockMenu, IDM_UNLOCKPASTE, IDM_LOCK_BOTTOM, ids[AutoPasteMode & 3], MF_BYCOMMAND);
-  // Automatic pasting comes with its own work; until then only the manual mode is offered.
-  for (UINT id : {IDM_LOCK_CARET, IDM_LOCK_TOP, IDM_LOCK_BOTTOM})
-    EnableMenuItem(PasteLockMenu, id, MF_BYCOMMAND | MF_GRAYED);
   PopupBelowButton(PasteLockMenu, IDC_PASTELOCKBTN);
 }
 
 void TWhereIsYourSmile::Clicked_AutoPaste_Off() { SetAutoPasteMode(0); }
+void TWhereIsYourSmile::Clicked_AutoPaste_Caret() { SetAutoPasteMode(1); }
+void TWhereIsYourSmile::Clicked_AutoPaste_Top() { SetAutoPasteMode(2); }
+void TWhereIsYourSmile::Clicked_AutoPaste_Bottom() { SetAutoPasteMode(3); }
 
 void TWhereIsYourSmile::SetAutoPasteMode(uint8_t mode) {
-  AutoPasteMode = mode;
+  AutoPasteMode = mode <= 3 ? mode : 0;
   RefreshClipboardButtons();
   RenewCaption();
 }
@@ -236,7 +285,7 @@ void TWhereIsYourSmile::RefreshClipboardButtons() {
   if (!EditBox) return;
   const bool readOnly = ReadOnly();
   EnableButton(IDC_CUTBTN, !SelectionEmpty() && !readOnly);
-  EnableButton(IDC_COPYBTN, !IsBlankText(EditorText()));
+  EnableButton(IDC_COPYBTN, !EditorIsBlank());
   EnableButton(IDC_PASTELOCKBTN, !readOnly);
   EnableButton(IDC_PASTEBTN, !readOnly && (AutoPasteMode != 0 || ClipboardHasText()));
   SetButtonDown(IDC_PASTEBTN, AutoPasteMode != 0);
@@ -251,7 +300,20 @@ void TWhereIsYourSmile::WMChangeCBChain(TMessage &msg) {
   msg.Result = 0;
 }
 
+bool TWhereIsYourSmile::AutoPasteAllowed() const {
+  if (ReadOnly() || !EditBox || !Handle()) return false;
+  // Copying inside the window itself adds nothing.
+  if (GetForegroundWindow() == Handle()) return false;
+  // Clips the engine puts back, and every other write of this program (the page paste, a
+  // record loaded to the clipboard), are never collected.
+  const HWND owner = GetClipboardOwner();
+  if (owner && ClipperWnd && owner == ClipperWnd->Handle()) return false;
+  if (IsOwnClipboardWrite()) return false;
+  return IsClipboardFormatAvailable(CF_TEXT) != FALSE;
+}
+
 void TWhereIsYourSmile::WMDrawClipboard(TMessage &msg) {
+  if (AutoPasteMode != 0 && AutoPasteAllowed()) PasteClipboardText(AutoPasteMode);
   RefreshClipboardButtons();
   ForwardToNextViewer(NextViewer, msg.Msg, msg.WParam, msg.LParam);
   msg.Result = 0;

@@ -38,7 +38,9 @@ struct TWhereIsYourSmile::TImpl::TState : public TRecordsFileHost {
   void RefreshRecordButtons() override { window.RefreshRecordButtons(); }
   void AutoPasteOff() override { window.SetAutoPasteMode(0); }
   void ShowInFront() override { window.ShowInFront(); }
-  void NotesFileLoaded(const std::string &, bool) override { window.RenewCaption(); }
+  void NotesFileLoaded(const std::string &path, bool invalid) override {
+    window.NotesFileLoaded(path, invalid);
+  }
 
   TWhereIsYourSmile &window;
   TNotesPages pages;
@@ -126,6 +128,11 @@ bool TWhereIsYourSmile::TImpl::SamePath(const std::string &a, const std::string 
   return SameFilePath(a, b);
 }
 void TWhereIsYourSmile::TImpl::LoadNotesFile(const std::string &path) { s_->files.LoadNotesFile(path); }
+int TWhereIsYourSmile::TImpl::WriteNotesFile(const std::string &path) { return s_->files.WriteNotesFile(path); }
+void TWhereIsYourSmile::TImpl::TakeSavedAs(const std::string &full) { s_->files.TakeSavedAs(full); }
+const std::string &TWhereIsYourSmile::TImpl::NotesFolder() const { return s_->files.NotesFolder(); }
+const std::string &TWhereIsYourSmile::TImpl::NotesFolderSlash() const { return s_->files.NotesFolderSlash(); }
+const std::vector<std::string> &TWhereIsYourSmile::TImpl::HotFiles() const { return s_->files.HotFiles(); }
 
 bool TWhereIsYourSmile::TImpl::CreateIfMissing(const std::string &path) const {
   HANDLE f = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,

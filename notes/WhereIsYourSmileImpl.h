@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ClipperSelection.h"
 #include "notes/RecordsStore.h"
@@ -54,6 +55,11 @@ struct TWhereIsYourSmile::TImpl {
   // Opens a missing file for reading and writing (creating it empty); false when that fails.
   bool CreateIfMissing(const std::string &path) const;
   void LoadNotesFile(const std::string &path);
+  int WriteNotesFile(const std::string &path);
+  void TakeSavedAs(const std::string &full);
+  const std::string &NotesFolder() const;
+  const std::string &NotesFolderSlash() const;
+  const std::vector<std::string> &HotFiles() const;
 
  private:
   struct TState;

@@ -8,6 +8,7 @@
 #include "common/QLMessages.h"
 #include "common/routines.h"
 #include "engine/ClipperEngine.h"
+#include "engine/ClipperMenu.h"
 #include "engine/ClipperWnd.h"
 #include "notes/WhereIsYourSmile.h"
 #include "notes/WhereIsYourSmileImpl.h"
@@ -31,8 +32,8 @@ int TWhereIsYourSmile::AskOrTell(const char *text, UINT flags) {
   return MessageBoxA(nullptr, text, QLMessageCaption, flags | MB_TASKMODAL | MB_TOPMOST);
 }
 
-UINT TWhereIsYourSmile::AddHandlerItem(HMENU menu, const std::string &caption, int tag, int imageIndex,
-                                       const std::string &hint, TNotesMenuHandler handler, HIMAGELIST images) {
+UINT TWhereIsYourSmile::RegisterDynamicItem(HMENU menu, int tag, const std::string &hint,
+                                            TNotesMenuHandler handler) {
   // Command ids are 16 bits wide: ids of cleared menus are handed out again.
   size_t slot;
   if (!freeItems_.empty()) {
@@ -44,7 +45,13 @@ UINT TWhereIsYourSmile::AddHandlerItem(HMENU menu, const std::string &caption, i
     if (slot > MaxDynamicItems) return 0;
     dynamicItems_.push_back({menu, tag, hint, std::move(handler)});
   }
-  const UINT id = IDM_DYNAMIC_FIRST + static_cast<UINT>(slot);
+  return IDM_DYNAMIC_FIRST + static_cast<UINT>(slot);
+}
+
+UINT TWhereIsYourSmile::AddHandlerItem(HMENU menu, const std::string &caption, int tag, int imageIndex,
+                                       const std::string &hint, TNotesMenuHandler handler, HIMAGELIST images) {
+  const UINT id = RegisterDynamicItem(menu, tag, hint, std::move(handler));
+  if (!id) return 0;
   AddMenuItem(menu, GetMenuItemCount(menu), caption, false, static_cast<UINT_PTR>(tag), id, imageIndex,
               images ? images : menuImages_);
   return id;
@@ -133,15 +140,8 @@ namespace {
 HMENU SubmenuOf(HMENU menu, UINT position) { return GetSubMenu(menu, static_cast<int>(position)); }
 // Positions of the main menu's top-level items and of the submenus inside them.
 constexpr UINT FileMenuPos = 0, EditMenuPos = 1, RecordsMenuPos = 2, ClipboardMenuPos = 3;
-constexpr UINT OpenSubmenuPos = 0, AutoPasteSubmenuPos = 2, NewFromClipboardPos = 1, RestoreSubmenuPos = 5;
+constexpr UINT AutoPasteSubmenuPos = 2, NewFromClipboardPos = 1, RestoreSubmenuPos = 5;
 }  // namespace
-
-void TWhereIsYourSmile::MIClicked_File() {
-  // Opening other files comes with the file commands; the submenu stays empty until then.
-  EnableMenuItem(SubmenuOf(MainMenu, FileMenuPos), OpenSubmenuPos, MF_BYPOSITION | MF_GRAYED);
-  EnableMenuCommand(IDM_FILE_SAVE, (impl_->ModifiedFlags() & ModifiedNotes) && !ReadOnly());
-  EnableMenuCommand(IDM_FILE_SAVEAS, false);
-}
 
 void TWhereIsYourSmile::MIClicked_Edit() {
   EnableMenuCommand(IDM_EDIT_UNDO, SendMessageA(EditBox, EM_CANUNDO, 0, 0) != 0);
@@ -153,15 +153,26 @@ void TWhereIsYourSmile::MIClicked_Edit() {
                  MF_BYPOSITION | (ButtonEnabled(IDC_PASTELOCKBTN) ? MF_ENABLED : MF_GRAYED));
   const UINT ids[] = {IDM_AUTOPASTE_OFF, IDM_AUTOPASTE_CARET, IDM_AUTOPASTE_TOP, IDM_AUTOPASTE_BOTTOM};
   CheckMenuRadioItem(MainMenu, IDM_AUTOPASTE_OFF, IDM_AUTOPASTE_BOTTOM, ids[AutoPasteMode & 3], MF_BYCOMMAND);
-  // Automatic pasting comes with its own work; until then only "Off" is offered.
-  for (UINT id : {IDM_AUTOPASTE_CARET, IDM_AUTOPASTE_TOP, IDM_AUTOPASTE_BOTTOM}) EnableMenuCommand(id, false);
 }
 
 void TWhereIsYourSmile::MIClicked_Records() {
   HMENU records = SubmenuOf(MainMenu, RecordsMenuPos);
   BuildTrashMenu(SubmenuOf(records, RestoreSubmenuPos), false);
-  // Records from clips come with the tray's clip menus; the submenu stays empty until then.
-  EnableMenuItem(records, NewFromClipboardPos, MF_BYPOSITION | MF_GRAYED);
+  HMENU fromClips = SubmenuOf(records, NewFromClipboardPos);
+  ClearDynamicItems(fromClips);
+  // Text, rich text or HTML, picture, picture with text, sound, other, oversized; a clip out of
+  // profile has no text to offer but gets an image all the same.
+  static const TClipMenuImages images = {11, 10, 9, 8, 7, 6, 5, 4};
+  FillClipsMenu(
+      fromClips,
+      [this, fromClips](uint32_t index, const std::string &hint) {
+        return RegisterDynamicItem(fromClips, static_cast<int>(index), hint,
+                                   [this](int tag) { MIClicked_ClipsStackItem2NewRecord(tag); });
+      },
+      true, images, menuImages_);
+  const bool clips = ClipperWnd && ClipperWnd->Count() > 0;
+  EnableMenuItem(records, NewFromClipboardPos,
+                 MF_BYPOSITION | (ButtonEnabled(IDC_NEWNOTEBTN) && clips ? MF_ENABLED : MF_GRAYED));
   EnableMenuCommand(IDM_RECORDS_NEW, ButtonEnabled(IDC_NEWNOTEBTN));
   EnableMenuCommand(IDM_RECORDS_DELETE, ButtonEnabled(IDC_DELNOTEBTN));
   EnableMenuCommand(IDM_RECORDS_DISPOSE, ButtonEnabled(IDC_DELNOTEBTN));
@@ -242,9 +253,13 @@ void TWhereIsYourSmile::WMCommand(TMessage &msg) {
     case IDC_PASTELOCKBTN: Clicked_PasteLock(); break;
     case IDC_HELPBTN: Clicked_HelpContents(); break;
     case IDM_FILE_SAVE: MIClicked_Save(); break;
+    case IDM_FILE_SAVEAS: MIClicked_SaveAs(); break;
     case IDM_FILE_CLOSE: MIClicked_Close(); break;
     case IDM_EDIT_UNDO: MIClicked_Undo(); break;
     case IDM_AUTOPASTE_OFF: case IDM_UNLOCKPASTE: Clicked_AutoPaste_Off(); break;
+    case IDM_AUTOPASTE_CARET: case IDM_LOCK_CARET: Clicked_AutoPaste_Caret(); break;
+    case IDM_AUTOPASTE_TOP: case IDM_LOCK_TOP: Clicked_AutoPaste_Top(); break;
+    case IDM_AUTOPASTE_BOTTOM: case IDM_LOCK_BOTTOM: Clicked_AutoPaste_Bottom(); break;
     case IDM_RECORDS_DISPOSE: MIClicked_Dispose(); break;
     case IDM_RECORDS_CLEARTRASH: Clicked_ClearTrashBasket(); break;
     case IDM_CLIPBOARD_REMOVELATEST: MIClicked_RemoveLatestClip(); break;

@@ -40,29 +40,6 @@ std::string TWhereIsYourSmile::FileCaption(const std::string &path, bool withFla
   return name;
 }
 
-bool TWhereIsYourSmile::OpenNotesFile(const std::string &path, bool addExtension, bool bringToFront) {
-  TBusy busy(*this);
-  // The open dialog comes with the file commands; without a name there is nothing to open.
-  if (path.empty()) return false;
-  std::string full = impl_->MakeNotesPath(path);
-  if (impl_->SamePath(full, TrashFilePath())) {
-    ShowTrashFileWarning();
-    return false;
-  }
-  if (GetFileAttributesA(full.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    const size_t slash = full.find_last_of("\\:");
-    if (addExtension && full.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
-      full += ".QuillClipsLib";
-    if (!impl_->CreateIfMissing(full)) return false;
-  }
-  impl_->SaveNow();
-  impl_->LoadNotesFile(full);
-  SetAutoPasteMode(0);
-  RefreshControls();
-  if (bringToFront) ShowInFront();
-  return true;
-}
-
 void TWhereIsYourSmile::RefreshControls() {
   if (!EditBox) return;
   SendMessageA(EditBox, EM_SETREADONLY, ReadOnly() ? TRUE : FALSE, 0);

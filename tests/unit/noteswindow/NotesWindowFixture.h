@@ -2,6 +2,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,3 +31,28 @@ class NotesWindowTest : public testsupport::CleanRegistryTest {
   std::string folder;  // the program folder of the test: ClipsLib lives in it
   std::unique_ptr<TWhereIsYourSmile> w;
 };
+
+inline std::string RecordsOf(const std::vector<std::string> &lines) {
+  // Each entry is one record of one text line.
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i)
+    out += "#" + std::to_string(i) + " begin\r\n  " + lines[i] + "\r\n#" + std::to_string(i) + " end\r\n";
+  return out;
+}
+
+// Holds the given modifier keys down for this thread's key state while alive.
+class HeldKeys {
+ public:
+  explicit HeldKeys(std::initializer_list<int> keys) {
+    GetKeyboardState(saved_);
+    BYTE state[256];
+    memcpy(state, saved_, sizeof state);
+    for (int k : keys) state[k] |= 0x80;
+    SetKeyboardState(state);
+  }
+  ~HeldKeys() { SetKeyboardState(saved_); }
+
+ private:
+  BYTE saved_[256];
+};
+
