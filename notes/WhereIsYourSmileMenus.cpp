@@ -165,8 +165,8 @@ void TWhereIsYourSmile::MIClicked_Records() {
   static const TClipMenuImages images = {11, 10, 9, 8, 7, 6, 5, 4};
   FillClipsMenu(
       fromClips,
-      [this, fromClips](uint32_t index, const std::string &hint) {
-        return RegisterDynamicItem(fromClips, static_cast<int>(index), hint,
+      [this, fromClips](uint32_t index) {
+        return RegisterDynamicItem(fromClips, static_cast<int>(index), ClipMenuHint(index),
                                    [this](int tag) { MIClicked_ClipsStackItem2NewRecord(tag); });
       },
       true, images, menuImages_);
