@@ -50,6 +50,28 @@ std::optional<RawValue> ReadRawValue(HKEY root, const std::string &path, const c
   return result;
 }
 
+std::map<std::string, RawValue> KeyValues(HKEY root, const std::string &path) {
+  std::map<std::string, RawValue> values;
+  HKEY key;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return values;
+  DWORD longestName = 0, longestData = 0;
+  RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longestName,
+                   &longestData, nullptr, nullptr);
+  std::string name(longestName + 1, '\0');
+  std::string data(longestData + 1, '\0');
+  for (DWORD i = 0;; ++i) {
+    DWORD nameSize = static_cast<DWORD>(name.size());
+    DWORD dataSize = static_cast<DWORD>(data.size());
+    DWORD type = 0;
+    if (RegEnumValueA(key, i, name.data(), &nameSize, nullptr, &type, reinterpret_cast<BYTE *>(data.data()),
+                      &dataSize) != ERROR_SUCCESS)
+      break;
+    values[name.substr(0, nameSize)] = RawValue{type, data.substr(0, dataSize)};
+  }
+  RegCloseKey(key);
+  return values;
+}
+
 bool KeyExists(HKEY root, const std::string &path) {
   HKEY key;
   if (RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;

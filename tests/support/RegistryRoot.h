@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,9 @@ struct RawValue {
 };
 std::optional<RawValue> ReadRawValue(HKEY root, const std::string &path, const char *name);
 bool KeyExists(HKEY root, const std::string &path);
+// Every value of the key itself (not of its subkeys), as stored; empty when the key is missing.
+std::map<std::string, RawValue> KeyValues(HKEY root, const std::string &path);
+inline bool operator==(const RawValue &a, const RawValue &b) { return a.type == b.type && a.bytes == b.bytes; }
 
 // Every test of the program starts from a registry without the program's root.
 class CleanRegistryTest : public ::testing::Test {

@@ -60,23 +60,7 @@ BOOL CALLBACK CollectIds(HWND child, LPARAM param) {
 }
 
 // Every value of the Properties key itself, as stored.
-std::map<std::string, RawValue> PropertiesSnapshot() {
-  std::map<std::string, RawValue> values;
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, PropertiesKey.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-    return values;
-  for (DWORD i = 0;; ++i) {
-    char name[256];
-    DWORD nameSize = sizeof name;
-    BYTE data[1024];
-    DWORD dataSize = sizeof data;
-    DWORD type = 0;
-    if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
-    values[name] = RawValue{type, std::string(reinterpret_cast<char *>(data), dataSize)};
-  }
-  RegCloseKey(key);
-  return values;
-}
+std::map<std::string, RawValue> PropertiesSnapshot() { return KeyValues(HKEY_LOCAL_MACHINE, PropertiesKey); }
 
 std::string Bytes(const void *data, size_t size) { return std::string(static_cast<const char *>(data), size); }
 
