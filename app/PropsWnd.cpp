@@ -103,7 +103,9 @@ INT_PTR CALLBACK TPropsWnd::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     delete self;
     return FALSE;
   }
-  if (msg == WM_INITDIALOG) return TRUE;
+  // FALSE: the dialog is created hidden, and a control focused now would activate it in the
+  // background; it takes the focus when it is shown and activated.
+  if (msg == WM_INITDIALOG) return FALSE;
   // A handler may have destroyed the dialog (Ok, Cancel): the window and the object are gone.
   if (handled && IsWindow(hwnd)) SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, m.Result);
   return handled ? TRUE : FALSE;
@@ -344,7 +346,12 @@ void OpenOptionsDialog(int page) {
   if (!PropsWnd && !TPropsWnd::Create()) return;
   HWND dialog = PropsWnd->Handle();
   PropsWnd->SelectPage(page);
-  ShowWindow(dialog, IsIconic(dialog) ? SW_RESTORE : SW_SHOW);
+  // Shown without activation and then made the foreground window: activated while another
+  // program still has the foreground, it would keep an inactive caption.
+  if (IsIconic(dialog))
+    ShowWindow(dialog, SW_RESTORE);
+  else if (!IsWindowVisible(dialog))
+    ShowWindow(dialog, SW_SHOWNA);
   SetForegroundWindow(dialog);
 }
 

@@ -210,6 +210,17 @@ TEST_F(OptionsProgramTest, OneDialogOpensOnPageZeroWhateverAsksAndKeepsItsUnsave
   EXPECT_EQ(Dialogs(), 1);
   EXPECT_EQ(Page(), 0);
   EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == first; }, Patience)) << "brought to the front";
+  // Active as the foreground window: its caption drawn active, the focus on one of its controls.
+  RECT frame{};
+  GetWindowRect(first, &frame);
+  HDC screen = GetDC(nullptr);
+  const COLORREF caption = GetPixel(screen, frame.left + 150, frame.top + GetSystemMetrics(SM_CYFRAME) + 6);
+  ReleaseDC(nullptr, screen);
+  EXPECT_NE(caption, GetSysColor(COLOR_INACTIVECAPTION));
+  EXPECT_NE(caption, GetSysColor(COLOR_GRADIENTINACTIVECAPTION));
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  EXPECT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(first, nullptr), &gui) && IsChild(first, gui.hwndFocus));
 
   // Page 3 with a change; 1127 in a burst brings back page 0 of the same window, the change kept.
   SelectPage(3);
