@@ -13,6 +13,7 @@
 #include "common/registry.h"
 #include "QLVersion.h"
 #include "engine/ClipperEngine.h"
+#include "notes/RecordsFile.h"
 
 namespace quill {
 
@@ -34,6 +35,15 @@ std::string JoinFrom(const std::vector<std::string> &args, size_t first) {
     joined += args[i];
   }
   return joined;
+}
+
+// A name typed with a folder means a file seen from the folder it was typed in, not from the
+// running instance's current folder (the program's). A bare name keeps its meaning unless
+// bareToo: the notes window puts bare names in its folder, a clip file has no folder of its own.
+std::string ExpandForHandOver(const std::string &name, bool bareToo) {
+  if (name.empty()) return name;
+  if (!bareToo && name.find_first_of("\\/:") == std::string::npos) return name;
+  return FullPath(name);
 }
 
 // Posts 1024 and waits for the instance to end; false when it does not end in time or could not
@@ -103,7 +113,7 @@ bool ProcessCommandLine(const std::vector<std::string> &args) {
       return false;
     }
     if (sw == "-OPEN") {
-      const std::string name = JoinFrom(args, i + 1);
+      const std::string name = ExpandForHandOver(JoinFrom(args, i + 1), false);
       if (!InstanceIsRunning()) {
         if (!name.empty()) SetPropString(QLNotesSubkey, "NotesFilePath", name.c_str());
         ShowNotesAtStart = true;
@@ -114,7 +124,7 @@ bool ProcessCommandLine(const std::vector<std::string> &args) {
       return false;
     }
     if (sw == "-LOADCLIP") {
-      const std::string name = JoinFrom(args, i + 1);
+      const std::string name = ExpandForHandOver(JoinFrom(args, i + 1), true);
       if (!InstanceIsRunning()) {
         clipper::CommandLineClipFile = name;
         return true;

@@ -91,6 +91,8 @@ void TWhereIsYourSmile::OnCreate() {
   recent_.SetHotFiles(impl_->HotFiles());
   recent_.Load(GetPropString(QLNotesSubkey, "RecentNotesFiles", ""), RegularFileExists);
   AutoPasteMode = 0;
+  CheckMenuRadioItem(PasteLockMenu, IDM_UNLOCKPASTE, IDM_LOCK_BOTTOM, IDM_UNLOCKPASTE, MF_BYCOMMAND);
+  CheckMenuRadioItem(MainMenu, IDM_AUTOPASTE_OFF, IDM_AUTOPASTE_BOTTOM, IDM_AUTOPASTE_OFF, MF_BYCOMMAND);
   NextViewer = SetClipboardViewer(Handle());
   impl_->LoadAtStart();
   selection::SetSelectionPages(impl_->Pages());
@@ -223,6 +225,17 @@ void TWhereIsYourSmile::CreateControls() {
   AppendMenuA(PasteLockMenu, MF_STRING, IDM_LOCK_CARET, "Automatically - follow caret");
   AppendMenuA(PasteLockMenu, MF_STRING, IDM_LOCK_TOP, "Auto - on top of page");
   AppendMenuA(PasteLockMenu, MF_STRING, IDM_LOCK_BOTTOM, "Auto - at the bottom");
+  // Every paste mode item is a radio item, checked or not (a menu resource cannot say so).
+  for (UINT id : {IDM_UNLOCKPASTE, IDM_LOCK_CARET, IDM_LOCK_TOP, IDM_LOCK_BOTTOM, IDM_AUTOPASTE_OFF,
+                  IDM_AUTOPASTE_CARET, IDM_AUTOPASTE_TOP, IDM_AUTOPASTE_BOTTOM}) {
+    HMENU menu = id >= IDM_UNLOCKPASTE ? PasteLockMenu : GetMenu(Handle());
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE;
+    if (!GetMenuItemInfoA(menu, id, FALSE, &info)) continue;
+    info.fType |= MFT_RADIOCHECK;
+    SetMenuItemInfoA(menu, id, FALSE, &info);
+  }
   LayoutControls();
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/FileDialogs.h"
 
 #include "tests/support/ProgramRunner.h"
+#include "tests/support/Screenshots.h"
 
 namespace testsupport {
 
@@ -51,8 +52,9 @@ HWND FindDialog(DWORD processId, const std::string &title) {
 }
 
 FileDialogDriver::FileDialogDriver(DWORD processId, const std::string &title, const std::string &name,
-                                   int promptAnswer, DWORD timeoutMs)
-    : processId_(processId), title_(title), name_(name), promptAnswer_(promptAnswer), timeoutMs_(timeoutMs) {
+                                   int promptAnswer, DWORD timeoutMs, const std::string &shot)
+    : processId_(processId), title_(title), name_(name), shot_(shot), promptAnswer_(promptAnswer),
+      timeoutMs_(timeoutMs) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -81,6 +83,7 @@ void FileDialogDriver::Run() {
   found_ = true;
   // Let the dialog finish filling its lists before typing into it.
   Sleep(300);
+  if (!shot_.empty()) RequestScreenshot(shot_, 300);
   if (name_.empty()) {
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
   } else {

@@ -16,8 +16,9 @@ class FileDialogDriver {
  public:
   // processId 0: a dialog of any process. name empty: the dialog is cancelled. promptAnswer: the
   // button pressed in a prompt box the dialog owns (IDYES, IDNO, ...).
+  // shot: a screenshot of that name is taken once the dialog is found (nothing when empty).
   FileDialogDriver(DWORD processId, const std::string &title, const std::string &name,
-                   int promptAnswer = IDYES, DWORD timeoutMs = 20000);
+                   int promptAnswer = IDYES, DWORD timeoutMs = 20000, const std::string &shot = "");
   ~FileDialogDriver();
   FileDialogDriver(const FileDialogDriver &) = delete;
   FileDialogDriver &operator=(const FileDialogDriver &) = delete;
@@ -31,7 +32,7 @@ class FileDialogDriver {
  private:
   void Run();
   DWORD processId_;
-  std::string title_, name_;
+  std::string title_, name_, shot_;
   int promptAnswer_;
   DWORD timeoutMs_;
   std::atomic<bool> found_{false}, done_{false}, stop_{false};

@@ -75,10 +75,11 @@ HWND FindProcessWindow(DWORD processId, const char *className) {
   return data.found;
 }
 
-RunResult RunAndWait(const std::string &exe, const std::string &args, DWORD timeoutMs) {
+RunResult RunAndWait(const std::string &exe, const std::string &args, DWORD timeoutMs,
+                     const std::string &workDir) {
   RunResult result;
   PROCESS_INFORMATION pi{};
-  std::string dir = exe.substr(0, exe.find_last_of('\\'));
+  const std::string dir = workDir.empty() ? exe.substr(0, exe.find_last_of('\\')) : workDir;
   const DWORD start = GetTickCount();
   if (!Launch(exe, args, dir, pi)) return result;
   const DWORD wait = WaitForSingleObject(pi.hProcess, timeoutMs);
@@ -116,9 +117,9 @@ ProgramUnderTest::~ProgramUnderTest() {
   RemoveTree(dir_);
 }
 
-bool ProgramUnderTest::Start(const std::string &args, DWORD timeoutMs) {
+bool ProgramUnderTest::Start(const std::string &args, DWORD timeoutMs, const std::string &workDir) {
   CloseHandles();
-  if (!Launch(ExePath(), args, dir_, pi_)) return false;
+  if (!Launch(ExePath(), args, workDir.empty() ? dir_ : workDir, pi_)) return false;
   if (!WaitUntil([&] { return MainWindow() != nullptr || !IsRunning(); }, timeoutMs) ||
       MainWindow() == nullptr)
     return false;
@@ -159,8 +160,9 @@ HWND ProgramUnderTest::MainWindow() const {
   return pi_.hProcess ? FindProcessWindow(pi_.dwProcessId, MainWindowClass) : nullptr;
 }
 
-RunResult ProgramUnderTest::RunSecondInstance(const std::string &args, DWORD timeoutMs) const {
-  return RunAndWait(ExePath(), args, timeoutMs);
+RunResult ProgramUnderTest::RunSecondInstance(const std::string &args, DWORD timeoutMs,
+                                              const std::string &workDir) const {
+  return RunAndWait(ExePath(), args, timeoutMs, workDir);
 }
 
 void ProgramUnderTest::CloseHandles() {

@@ -18,8 +18,9 @@ struct RunResult {
   DWORD exitCode = 0;
   DWORD elapsedMs = 0;
 };
-// Runs exe with args and waits for it to end.
-RunResult RunAndWait(const std::string &exe, const std::string &args, DWORD timeoutMs);
+// Runs exe with args and waits for it to end; in workDir (empty: the exe's folder).
+RunResult RunAndWait(const std::string &exe, const std::string &args, DWORD timeoutMs,
+                     const std::string &workDir = "");
 
 class ProgramUnderTest {
  public:
@@ -32,8 +33,9 @@ class ProgramUnderTest {
   const std::string &Dir() const { return dir_; }
   std::string ExePath() const { return dir_ + "\\Quillory.exe"; }
 
-  // Starts Quillory.exe with args; true once its main window exists.
-  bool Start(const std::string &args = "", DWORD timeoutMs = 20000);
+  // Starts Quillory.exe with args; true once its main window exists. It runs in workDir (empty:
+  // the program folder).
+  bool Start(const std::string &args = "", DWORD timeoutMs = 20000, const std::string &workDir = "");
   // Asks the program to end as the tray menu would (message 1024 to the main window), waits for
   // the process to end and kills it after the time-out. True when it ended by itself.
   bool Stop(DWORD timeoutMs = 20000);
@@ -43,8 +45,10 @@ class ProgramUnderTest {
   HANDLE Process() const { return pi_.hProcess; }
   DWORD ExitCode() const;
   HWND MainWindow() const;
-  // Runs a second Quillory.exe from the same folder and waits for it to end.
-  RunResult RunSecondInstance(const std::string &args, DWORD timeoutMs = 30000) const;
+  // Runs a second Quillory.exe from the same folder and waits for it to end; it runs in workDir
+  // (empty: the program folder).
+  RunResult RunSecondInstance(const std::string &args, DWORD timeoutMs = 30000,
+                              const std::string &workDir = "") const;
 
  private:
   void CloseHandles();

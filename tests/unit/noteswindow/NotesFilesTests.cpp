@@ -221,7 +221,7 @@ TEST_F(NotesFilesTest, SaveAsMakesTheCopyTheOpenEditableFileAndRefusesTheTrashAn
     ASSERT_TRUE(w->OpenNotesFile(lfOnly, false, false));
   }
   ASSERT_TRUE(w->ReadOnly());
-  w->SetAutoPasteMode(0);
+  w->SetAutoPasteMode(3);
   const std::string copy = folder + "\\Copy.QuillClipsLib";
   {
     FileDialogDriver dialog(GetCurrentProcessId(), "Quillory - save records as...", copy);
@@ -231,6 +231,8 @@ TEST_F(NotesFilesTest, SaveAsMakesTheCopyTheOpenEditableFileAndRefusesTheTrashAn
   EXPECT_FALSE(w->ReadOnly());
   EXPECT_EQ(Lower(w->NotesFilePath()), Lower(copy));
   EXPECT_EQ(w->Caption(), "Copy");
+  EXPECT_EQ(w->AutoPasteMode, 0) << "switched off by \"Save as...\"";
+  EXPECT_FALSE(w->ButtonDown(IDC_PASTEBTN));
   EXPECT_TRUE(w->ButtonEnabled(IDC_NEWNOTEBTN));
   EXPECT_EQ(Lower(GetPropString(QLNotesSubkey, "NotesFilePath", "")), Lower(copy));
   ASSERT_EQ(w->RecentFiles().size(), 1u);

@@ -439,6 +439,58 @@ TEST_F(NotesWindowTest, AtTheLimitEveryInsertionShowsOneMessageAndChangesNothing
   ASSERT_TRUE(boxes.WaitForCount(2));
   EXPECT_EQ(w->NotesCount(), 10000u);
   EXPECT_EQ(w->PageText(), "Page 10000 of 10000");
+  // "New from clipboard", at the end and before the current record: one message each, and the
+  // clipboard's text goes nowhere.
+  const std::string last = w->GetNoteText(9999);
+  ASSERT_TRUE(SetClipboardText("from the clipboard"));
+  EXPECT_FALSE(w->NewRecordFromClipboard(true));
+  ASSERT_TRUE(boxes.WaitForCount(3));
+  EXPECT_FALSE(w->NewRecordFromClipboard(false));
+  ASSERT_TRUE(boxes.WaitForCount(4));
+  EXPECT_EQ(boxes.Count(), 4u);
+  EXPECT_EQ(w->NotesCount(), 10000u);
+  EXPECT_EQ(w->GetNoteText(9999), last);
+}
+
+TEST_F(NotesWindowTest, NewFromClipboardFillsABlankLastRecordOrAddsOneWithThePlainText) {
+  Create();
+  Fill({"one", "two", ""});
+  const UINT rtf = RegisterFormat("Rich Text Format");
+  ASSERT_TRUE(SetClipboardFormats({{CF_TEXT, std::string("plain words") + '\0'},
+                                   {rtf, std::string("{\\rtf1 rich words}") + '\0'}}));
+  // At the end: the blank last record takes the text.
+  EXPECT_TRUE(w->NewRecordFromClipboard(true));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"one", "two", "plain words"}));
+  EXPECT_EQ(w->CurrentNote(), 2u);
+  // The last record holds text now: a new one follows it.
+  EXPECT_TRUE(w->NewRecordFromClipboard(true));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"one", "two", "plain words", "plain words"}));
+  EXPECT_EQ(w->PageText(), "Page 4 of 4");
+  // Not at the end: before the current record, which the new one replaces as current.
+  w->SelectNote(1, true, false);
+  ASSERT_TRUE(SetClipboardText("x\r\ny"));
+  EXPECT_TRUE(w->NewRecordFromClipboard(false));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"one", "x\r\ny", "two", "plain words", "plain words"}));
+  EXPECT_EQ(w->PageText(), "Page 2 of 5");
+  // No text on the clipboard: nothing at all.
+  ASSERT_TRUE(EmptyTheClipboard());
+  EXPECT_FALSE(w->NewRecordFromClipboard(true));
+  EXPECT_FALSE(w->NewRecordFromClipboard(false));
+  EXPECT_EQ(w->NotesCount(), 5u);
+  // A read-only file takes nothing either.
+  const std::string lfOnly = folder + "\LfOnly.QuillClipsLib";
+  WriteFileBytes(lfOnly, "#0 begin\n  a\n#0 end\n");
+  {
+    MessageBoxWatcher boxes(GetCurrentProcessId(), IDOK);
+    ASSERT_TRUE(w->OpenNotesFile(lfOnly, false, false));
+  }
+  ASSERT_TRUE(w->ReadOnly());
+  ASSERT_TRUE(SetClipboardText("refused"));
+  const uint32_t count = w->NotesCount();
+  EXPECT_FALSE(w->NewRecordFromClipboard(true));
+  EXPECT_FALSE(w->NewRecordFromClipboard(false));
+  EXPECT_EQ(w->NotesCount(), count);
+  EXPECT_EQ(w->GetNoteText(0).find("refused"), std::string::npos);
 }
 
 TEST_F(NotesWindowTest, RestoreAllNearTheLimitStopsAtTheFirstRefusalWithOneMessage) {
@@ -572,4 +624,124 @@ TEST_F(NotesWindowTest, AtCreationTheDefaultNotesFileInClipsLibIsOpenedAndCreate
   EXPECT_EQ(w->Caption(), "Quick notes");
   EXPECT_EQ(w->PageText(), "Page 1 of 1");
   EXPECT_FALSE(IsWindowVisible(w->Handle()));
+}
+
+namespace {
+
+// The check marks and radio style of the paste mode items of a menu, in the order given.
+std::string PasteModeMarks(HMENU menu, std::initializer_list<UINT> ids) {
+  std::string marks;
+  for (UINT id : ids) {
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_STATE;
+    if (!GetMenuItemInfoA(menu, id, FALSE, &info)) return "missing " + std::to_string(id);
+    marks += (info.fState & MFS_CHECKED) ? ((info.fType & MFT_RADIOCHECK) ? 'o' : 'v') : '.';
+  }
+  return marks;
+}
+
+struct PasteLockShot {
+  UINT_PTR timer = 0;
+  bool shoot = false;
+  std::string marks;
+  HMENU menu = nullptr;
+};
+
+void ReadOpenPasteLockMenu(void *p) {
+  auto *s = static_cast<PasteLockShot *>(p);
+  ThreadTimers::Stop(s->timer);
+  s->marks = PasteModeMarks(s->menu, {IDM_UNLOCKPASTE, IDM_LOCK_CARET, IDM_LOCK_TOP, IDM_LOCK_BOTTOM});
+  if (s->shoot) RequestScreenshot("notes-paste-mode-menu", 300);
+  EndMenu();
+}
+
+}  // namespace
+
+TEST_F(NotesWindowTest, PasteModesMarkBothMenusTheCaptionAndThePasteButton) {
+  Create(true);
+  Fill({"one", "two"});
+  const std::string file = w->FileCaption(w->NotesFilePath(), false);
+  ASSERT_TRUE(EmptyTheClipboard());
+  w->RefreshControls();
+  // At creation: off, "Paste manually only" and "Off" marked.
+  EXPECT_EQ(w->AutoPasteMode, 0);
+  EXPECT_EQ(PasteModeMarks(w->PasteLockMenu, {IDM_UNLOCKPASTE, IDM_LOCK_CARET, IDM_LOCK_TOP, IDM_LOCK_BOTTOM}), "o...");
+  const char *names[] = {"Paste manually only", "Automatically - follow caret", "Auto - on top of page",
+                         "Auto - at the bottom"};
+  const char *editNames[] = {"Off", "Follow caret", "On top", "At bottom"};
+  const UINT lockIds[] = {IDM_UNLOCKPASTE, IDM_LOCK_CARET, IDM_LOCK_TOP, IDM_LOCK_BOTTOM};
+  const UINT editIds[] = {IDM_AUTOPASTE_OFF, IDM_AUTOPASTE_CARET, IDM_AUTOPASTE_TOP, IDM_AUTOPASTE_BOTTOM};
+  for (int i = 0; i < 4; ++i) {
+    char text[128] = "";
+    GetMenuStringA(w->PasteLockMenu, lockIds[i], text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, names[i]);
+    GetMenuStringA(w->MainMenu, editIds[i], text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, editNames[i]);
+  }
+  // "Off" is followed by a separator in the "Auto paste" submenu.
+  HMENU autoPaste = GetSubMenu(GetSubMenu(w->MainMenu, 1), 2);
+  ASSERT_NE(autoPaste, nullptr);
+  EXPECT_EQ(GetMenuItemCount(autoPaste), 5);
+  EXPECT_EQ(GetMenuItemID(autoPaste, 1), 0u);
+  EXPECT_EQ(GetMenuState(autoPaste, 1, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+
+  const char *expected[] = {"o...", ".o..", "..o.", "...o"};
+  // Each mode chosen once from each menu (order: the "Edit" items, then the paste mode menu's).
+  for (int round = 0; round < 2; ++round) {
+    for (int mode : {1, 2, 3, 0}) {
+      SendMessageA(w->Handle(), WM_COMMAND, round == 0 ? editIds[mode] : lockIds[mode], 0);
+      SCOPED_TRACE("round " + std::to_string(round) + " mode " + std::to_string(mode));
+      EXPECT_EQ(w->AutoPasteMode, mode);
+      EXPECT_EQ(w->Caption(), mode ? file + " [Auto paste]" : file);
+      EXPECT_EQ(w->ButtonDown(IDC_PASTEBTN), mode != 0);
+      // The clipboard is empty: only an automatic mode leaves the button enabled (to switch it off).
+      EXPECT_EQ(w->ButtonEnabled(IDC_PASTEBTN), mode != 0);
+      w->MIClicked_Edit();
+      EXPECT_EQ(PasteModeMarks(w->MainMenu, {IDM_AUTOPASTE_OFF, IDM_AUTOPASTE_CARET, IDM_AUTOPASTE_TOP,
+                                             IDM_AUTOPASTE_BOTTOM}),
+                expected[mode]);
+      PasteLockShot shot;
+      shot.menu = w->PasteLockMenu;
+      shot.shoot = round == 1 && mode == 3;
+      ThreadTimers::Start(shot.timer, shot.shoot ? 400 : 50, &ReadOpenPasteLockMenu, &shot);
+      w->Clicked_PasteLock();
+      EXPECT_EQ(shot.marks, expected[mode]);
+    }
+  }
+
+  // "Paste" (button, menu, Ctrl+V) with a mode on only switches it off.
+  ASSERT_TRUE(SetClipboardText("pasted"));
+  w->SetAutoPasteMode(1);
+  SendMessageA(w->Handle(), WM_COMMAND, IDM_EDIT_PASTE, 0);
+  EXPECT_EQ(w->AutoPasteMode, 0);
+  EXPECT_FALSE(w->ButtonDown(IDC_PASTEBTN));
+  EXPECT_EQ(w->GetNoteText(0), "one");
+  w->SetAutoPasteMode(3);
+  {
+    HeldKeys ctrl({VK_CONTROL});
+    SendMessageA(w->EditBox, WM_KEYDOWN, 'V', 1);
+    SendMessageA(w->EditBox, WM_CHAR, 0x16, 1);
+  }
+  EXPECT_EQ(w->AutoPasteMode, 0);
+  EXPECT_EQ(w->GetNoteText(0), "one");
+  // Off, the button pastes and comes up again.
+  SendMessageA(w->EditBox, EM_SETSEL, 3, 3);
+  SendMessageA(w->Handle(), WM_COMMAND, IDC_PASTEBTN, 0);
+  EXPECT_EQ(w->GetNoteText(0), "onepasted");
+  EXPECT_FALSE(w->ButtonDown(IDC_PASTEBTN));
+
+  // Selecting the record already shown keeps the mode; another record switches it off.
+  w->SetAutoPasteMode(2);
+  w->SelectNote(0, true, false);
+  EXPECT_EQ(w->AutoPasteMode, 2);
+  w->Clicked_BrowseRight();
+  EXPECT_EQ(w->AutoPasteMode, 0);
+  EXPECT_EQ(w->Caption(), file);
+  EXPECT_FALSE(w->ButtonDown(IDC_PASTEBTN));
+  // Opening a file switches it off too.
+  w->SetAutoPasteMode(1);
+  ASSERT_TRUE(w->OpenNotesFile("Other", true, false));
+  EXPECT_EQ(w->AutoPasteMode, 0);
+  EXPECT_EQ(w->Caption(), "Other");
 }
