@@ -6,9 +6,9 @@
 #include "app/NotReallyWindow.h"
 #include "app/OptionsDialogRes.h"
 #include "app/PropsValues.h"
-#include "app/QLHelp.h"
+#include "common/QLHelp.h"
 #include "app/Quill.h"
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLShellFolder.h"
 
 TPropsWnd *PropsWnd = nullptr;

@@ -6,24 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "settings/ProgramState.h"
+
 class TNotReallyWindow;
-class TWhereIsYourSmile;
 
 namespace quill {
 
-// Folder of the program file, without a trailing backslash.
-extern std::string MainBinDir;
-extern bool FirstUse;
-extern bool DebugMode;
-extern bool OpenOptionsAtStart;
-extern bool ShowNotesAtStart;
 extern HANDLE RunningMutex;
-extern bool Unloading;
 // Exit code of a process that only handed a command over (ProcessCommandLine returned false).
 extern int HandOverExitCode;
 
 extern TNotReallyWindow *MainWindow;
-extern TWhereIsYourSmile *NotesWindow;
 
 // How long "-UNLOAD" waits for a running instance to end before giving up.
 inline constexpr DWORD UnloadGiveUpMs = 60000;

@@ -7,7 +7,7 @@
 
 #include "app/Quill.h"
 #include "app/QuillShell.h"
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
 #include "common/registry.h"

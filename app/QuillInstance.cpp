@@ -3,9 +3,9 @@
 
 #include "app/NotReallyWindow.h"
 #include "app/PropsWnd.h"
-#include "app/QLHelp.h"
+#include "common/QLHelp.h"
 #include "app/Quill.h"
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
 #include "common/registry.h"
@@ -14,16 +14,9 @@
 
 namespace quill {
 
-std::string MainBinDir;
-bool FirstUse = true;
-bool DebugMode = false;
-bool OpenOptionsAtStart = false;
-bool ShowNotesAtStart = false;
 HANDLE RunningMutex = nullptr;
-bool Unloading = false;
 int HandOverExitCode = 0;
 TNotReallyWindow *MainWindow = nullptr;
-TWhereIsYourSmile *NotesWindow = nullptr;
 
 std::string ProgramPath() {
   char path[MAX_PATH];

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/props.h"
+#include "settings/props.h"
 #include "engine/ClipperEngine.h"
 #include "engine/ClipperWnd.h"
 
@@ -83,6 +83,7 @@ void InitTrayIcon(HWND owner) {
   r.uID = TrayIconId;
   r.uFlags = TrayIconFlags;
   r.uCallbackMessage = 1124;
+  clipper::SetStateListener(UpdateTrayIcon);
 }
 
 void UpdateTrayIcon() {

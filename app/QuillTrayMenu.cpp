@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-#include "app/QLHelp.h"
+#include "common/QLHelp.h"
 #include "app/Quill.h"
 #include "app/QuillTrayNotes.h"
-#include "app/intheair.h"
-#include "app/props.h"
+#include "pictures/intheair.h"
+#include "settings/props.h"
 #include "common/QLMessages.h"
 #include "common/QLWindow.h"
 #include "common/routines.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/files.h"
 #include "engine/ClipFileFormat.h"
 

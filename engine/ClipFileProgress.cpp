@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "app/intheair.h"
-#include "app/props.h"
+#include "pictures/intheair.h"
+#include "settings/props.h"
 
 int SelectionPopupFlags(int quickViewPlacement) {
   int corner = 0;

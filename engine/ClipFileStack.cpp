@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/files.h"
 #include "engine/ClipFile.h"

@@ -1,5 +1,4 @@
 // Capturing the clipboard into the stack, and putting the top clip back.
-#include "app/QuillTray.h"
 #include "common/clipsRiverurov.h"
 #include "engine/ClipperWnd.h"
 

@@ -1,11 +1,11 @@
 // Operations on the stack and the engine's modes, as the tray menu, the keyboard selection and
 // the viewers ask for them.
-#include "app/QuillTray.h"
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
 #include "common/clipsRiverurov.h"
 #include "common/mkbmonitor.h"
+#include "engine/ClipperEngine.h"
 #include "engine/ClipperWnd.h"
 
 void TClipperWnd::DropRejected(bool refresh) {
@@ -18,7 +18,7 @@ void TClipperWnd::StackChanged() {
   if (BrowseStack) RefreshSelection();
   // Viewers rebuild their lists from here, asking back while we wait.
   SendMsgToViewers(WM_QL_STACKCHANGED, 0, 0);
-  UpdateTrayIcon();
+  clipper::StateChanged();
 }
 
 void TClipperWnd::Select(uint32_t index) {
@@ -89,7 +89,7 @@ void TClipperWnd::Pause() {
   clipper::Paused = true;
   PostMsgToViewers(WM_QL_PAUSED, 1, 0);
   SetPropBool(QLClipperSubkey, "Paused", true);
-  UpdateTrayIcon();
+  clipper::StateChanged();
 }
 
 void TClipperWnd::Resume() {
@@ -100,7 +100,7 @@ void TClipperWnd::Resume() {
   CaptureNow();
   RestoreTop();
   StartMonitoring();
-  UpdateTrayIcon();
+  clipper::StateChanged();
 }
 
 void TClipperWnd::SetPlainText(bool on) {
@@ -109,7 +109,7 @@ void TClipperWnd::SetPlainText(bool on) {
   SetPropBool(QLClipperSubkey, "PlainTextMode", on);
   if (!clipper::Paused && clipper::CurrentProfile.AppliesPlainText) RestoreTop();
   PostMsgToViewers(WM_QL_PLAINTEXTCHANGED, on ? 1 : 0, 0);
-  UpdateTrayIcon();
+  clipper::StateChanged();
 }
 
 void TClipperWnd::SelectProfile(uint32_t id) {
@@ -127,7 +127,7 @@ void TClipperWnd::SelectProfile(uint32_t id) {
       RestoreTop();
     }
   }
-  UpdateTrayIcon();
+  clipper::StateChanged();
 }
 
 void TClipperWnd::SetProfileQuietly(uint32_t id) {

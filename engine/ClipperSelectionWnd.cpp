@@ -2,10 +2,10 @@
 // timer, and the pop-up that shows the selected clip or notes page.
 #include <windows.h>
 
-#include "app/QuillTray.h"
-#include "app/intheair.h"
-#include "app/props.h"
+#include "pictures/intheair.h"
+#include "settings/props.h"
 #include "common/OwnClipboardWrites.h"
+#include "engine/ClipperEngine.h"
 #include "engine/ClipperSelection.h"
 #include "engine/ClipperWnd.h"
 #include "engine/imgmngr_clips.h"
@@ -131,7 +131,7 @@ void TClipperWnd::StartSelection() {
     // The user has learnt the trick: the tray tip stops telling it, for good.
     ShowHoldShifTrayIconTip = false;
     SaveShowHoldShiftTip();
-    UpdateTrayIcon();
+    clipper::StateChanged();
   }
   Armed = false;
   Select(0);

@@ -1,8 +1,8 @@
 // TClipperWnd: creation, destruction, message routing, the viewer chain and the timers.
+#include "engine/ClipperEngine.h"
 #include "engine/ClipperWnd.h"
 
-#include "app/QuillTray.h"
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
 #include "common/ViewerChain.h"
@@ -73,7 +73,7 @@ void TClipperWnd::OnCreate() {
   StartMonitoring();
   SetCallback(Handle(), WM_QL_KEYSTROKE);
   created_ = true;
-  UpdateTrayIcon();
+  clipper::StateChanged();
 }
 
 void TClipperWnd::OnDestroy() {

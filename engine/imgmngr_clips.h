@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/ClipperStack.h"
-#include "engine/imgmngr_preview.h"
+#include "pictures/imgmngr_preview.h"
 
 // The clip's first CF_DIB and CF_ENHMETAFILE bricks (either may be missing).
 TPictureBricks PictureBricksOf(const TMultyClip &clip);

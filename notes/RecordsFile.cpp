@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/QLWindow.h"
 #include "common/files.h"

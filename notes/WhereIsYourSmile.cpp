@@ -6,13 +6,17 @@
 
 #include <algorithm>
 
-#include "app/Quill.h"
-#include "app/props.h"
+#include "settings/ProgramState.h"
+#include "settings/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
 #include "notes/RecordsFile.h"
 #include "notes/WhereIsYourSmileImpl.h"
 #include "notes/WhereIsYourSmileRes.h"
+
+namespace quill {
+TWhereIsYourSmile *NotesWindow = nullptr;
+}  // namespace quill
 
 namespace {
 

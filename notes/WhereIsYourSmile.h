@@ -259,3 +259,8 @@ class TWhereIsYourSmile : public TWindow {
     TWhereIsYourSmile &w_;
   };
 };
+
+namespace quill {
+// The one notes browser of the process, set by the program body while the window exists.
+extern TWhereIsYourSmile *NotesWindow;
+}  // namespace quill

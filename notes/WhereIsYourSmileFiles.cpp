@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/routines.h"
 #include "common/routines_screen.h"

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "app/Quill.h"
+#include "settings/ProgramState.h"
 #include "notes/RecordsFile.h"
 #include "notes/RecordsStore.h"
 

@@ -2,8 +2,8 @@
 // commands, the toolbar's hints, and the message boxes of the window's questions.
 #include <richedit.h>
 
-#include "app/QLHelp.h"
-#include "app/props.h"
+#include "common/QLHelp.h"
+#include "settings/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
 #include "common/routines.h"

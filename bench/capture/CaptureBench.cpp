@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/clipsRiverurov.h"
 #include "bench/support/BenchReport.h"

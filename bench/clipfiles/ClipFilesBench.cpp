@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/props.h"
+#include "settings/props.h"
 #include "bench/support/BenchReport.h"
 #include "engine/ClipFile.h"
 #include "engine/ClipperStack.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/Quill.h"
-#include "app/props.h"
+#include "settings/props.h"
 #include "bench/support/BenchReport.h"
 #include "common/routines.h"
 #include "notes/WhereIsYourSmile.h"

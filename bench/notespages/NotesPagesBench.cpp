@@ -12,7 +12,7 @@
 
 #include "bench/support/BenchReport.h"
 #include "bench/support/KeyLatency.h"
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLCoreDefs.h"
 #include "tests/support/ClipboardHelpers.h"
 #include "tests/support/KeysMaster.h"

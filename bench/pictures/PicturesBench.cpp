@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/intheair.h"
-#include "app/props.h"
+#include "pictures/intheair.h"
+#include "settings/props.h"
 #include "bench/support/BenchReport.h"
-#include "engine/imgmngr_preview.h"
+#include "pictures/imgmngr_preview.h"
 #include "tests/support/SampleImages.h"
 
 namespace {

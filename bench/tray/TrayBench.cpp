@@ -9,7 +9,7 @@
 
 #include "app/Quill.h"
 #include "app/QuillTrayMenu.h"
-#include "app/props.h"
+#include "settings/props.h"
 #include "bench/support/BenchReport.h"
 #include "common/routines.h"
 #include "engine/ClipperWnd.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
 #include "tests/support/SpineViewer.h"

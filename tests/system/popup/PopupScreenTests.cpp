@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/intheair.h"
-#include "app/props.h"
-#include "engine/imgmngr_preview.h"
+#include "pictures/intheair.h"
+#include "settings/props.h"
+#include "pictures/imgmngr_preview.h"
 #include "tests/support/ProgramRunner.h"
 #include "tests/support/SampleImages.h"
 #include "tests/support/Screenshots.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLMessages.h"
 #include "tests/support/ClipboardHelpers.h"
 #include "tests/support/KeysMaster.h"

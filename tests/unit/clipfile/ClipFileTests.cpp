@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/intheair.h"
-#include "app/props.h"
+#include "pictures/intheair.h"
+#include "settings/props.h"
 #include "engine/ClipFile.h"
 #include "engine/ClipFileProgress.h"
 #include "engine/ClipperStack.h"

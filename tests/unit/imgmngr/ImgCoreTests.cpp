@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/imgmngr_core.h"
+#include "pictures/imgmngr_core.h"
 
 using namespace imgcore;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/QLProtocol.h"
-#include "engine/imgmngr_preview.h"
+#include "pictures/imgmngr_preview.h"
 #include "tests/support/SampleImages.h"
 
 namespace {

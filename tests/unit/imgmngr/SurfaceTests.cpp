@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/imgmngr.h"
+#include "pictures/imgmngr.h"
 
 namespace {
 

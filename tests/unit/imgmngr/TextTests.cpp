@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/imgmngr.h"
+#include "pictures/imgmngr.h"
 
 using namespace imgcore;
 

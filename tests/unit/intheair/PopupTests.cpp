@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "app/intheair.h"
-#include "app/props.h"
+#include "pictures/intheair.h"
+#include "settings/props.h"
 #include "tests/support/ProgramRunner.h"
 
 using testsupport::WaitUntil;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/routines_screen.h"
 #include "notes/RecordsFile.h"

@@ -3,7 +3,7 @@
 #include <richedit.h>
 
 #include "app/Quill.h"
-#include "app/props.h"
+#include "settings/props.h"
 #include "tests/support/ProgramRunner.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TestPaths.h"

@@ -16,7 +16,7 @@
 #include "app/OptionsDialogRes.h"
 #include "app/PropsValues.h"
 #include "app/PropsWnd.h"
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLShellFolder.h"
 #include "tests/support/ProgramRunner.h"
 #include "tests/support/RegistryRoot.h"

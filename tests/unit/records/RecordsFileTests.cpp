@@ -6,7 +6,7 @@
 #include <functional>
 #include <sstream>
 
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/files.h"
 #include "notes/RecordsFile.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/intheair.h"
-#include "app/props.h"
+#include "pictures/intheair.h"
+#include "settings/props.h"
 #include "common/QLMessages.h"
 #include "engine/ClipperSelection.h"
 #include "engine/ClipperWnd.h"

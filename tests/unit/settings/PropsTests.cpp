@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/registry.h"
 #include "tests/support/RegistryRoot.h"

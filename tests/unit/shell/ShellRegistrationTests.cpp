@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/QuillShell.h"
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/registry_shell.h"
 #include "tests/support/ProgramRunner.h"

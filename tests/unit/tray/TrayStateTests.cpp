@@ -5,7 +5,7 @@
 
 #include "app/QuillTray.h"
 #include "app/QuillTrayMenu.h"
-#include "app/intheair.h"
+#include "pictures/intheair.h"
 #include "engine/ClipperClip.h"
 #include "engine/ClipperMenu.h"
 

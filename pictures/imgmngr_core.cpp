@@ -1,4 +1,4 @@
-#include "engine/imgmngr_core.h"
+#include "pictures/imgmngr_core.h"
 
 #include <algorithm>
 #include <cfenv>

@@ -1,4 +1,4 @@
-#include "engine/imgmngr.h"
+#include "pictures/imgmngr.h"
 
 #include <algorithm>
 #include <atomic>

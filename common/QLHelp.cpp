@@ -1,11 +1,11 @@
-#include "app/QLHelp.h"
+#include "common/QLHelp.h"
 
 #include <windows.h>
 #include <htmlhelp.h>
 
-#include "app/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/files.h"
+#include "common/registry.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void OpenHelp(const std::string &target, const char *window, UINT command) {
 }  // namespace
 
 std::string HelpFileName() {
-  return GetPropString(QLEngineSubkey, "MainBinDir", "") + "\\" + QLHelpFileName;
+  return RegReadStringDef(QLRootHKey, QLEngineKey, "MainBinDir", "") + "\\" + QLHelpFileName;
 }
 
 void ShowHelp() { OpenHelp(HelpFileName(), "full", HH_DISPLAY_TOC); }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/imgmngr.h"
+#include "pictures/imgmngr.h"
 
 using imgcore::TPreviewMode;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/imgmngr_core.h"
+#include "pictures/imgmngr_core.h"
 
 // Drawing modes: 1 opaque copy; 2 transparent where black; 10 transparent where the colour of
 // the bottom-left pixel is.

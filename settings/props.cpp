@@ -1,4 +1,4 @@
-#include "app/props.h"
+#include "settings/props.h"
 
 #include "common/QLCoreDefs.h"
 #include "common/QLShellFolder.h"

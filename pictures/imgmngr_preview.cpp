@@ -1,4 +1,4 @@
-#include "engine/imgmngr_preview.h"
+#include "pictures/imgmngr_preview.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,10 +1,10 @@
-#include "app/intheair.h"
+#include "pictures/intheair.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 
-#include "app/props.h"
+#include "settings/props.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/QLWindow.h"
-#include "engine/imgmngr.h"
+#include "pictures/imgmngr.h"
 
 // Message kinds, chosen by a prefix of the body text.
 enum TPopupKind { PopupPlain = 0, PopupInfo = 1, PopupText = 2, PopupClip = 3, PopupError = 4 };
