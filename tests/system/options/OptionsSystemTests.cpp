@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/OptionsDialogRes.h"
@@ -276,7 +277,7 @@ TEST_F(OptionsProgramTest, ConfigAtTheStartOpensTheDialogOnceAllWindowsExist) {
 
 // --- Storing ------------------------------------------------------------------------------------
 
-TEST_F(OptionsProgramTest, CancelAndTheCloseBoxStoreNothingAndUnloadEndsCleanly) {
+TEST_F(OptionsProgramTest, CancelAndTheCloseBoxStoreNothingAndCancelAfterApplyKeepsWhatWasApplied) {
   WriteInRangeSettings();
   ASSERT_NO_FATAL_FAILURE(Start());
   const auto before = Properties();
@@ -313,15 +314,57 @@ TEST_F(OptionsProgramTest, CancelAndTheCloseBoxStoreNothingAndUnloadEndsCleanly)
   ExpectStored("ListenForShift", Boolean(false));
   ExpectStored("ListenForCtrl", Boolean(true));
 
-  // "-UNLOAD" with the dialog open and changed: the program ends, the change is not stored.
-  ASSERT_NO_FATAL_FAILURE(Open());
-  SetChecked(GeneralCB_ListenForCtrl, false);
-  const RunResult unload = program->RunSecondInstance("-UNLOAD");
-  EXPECT_TRUE(unload.finished);
-  EXPECT_EQ(unload.exitCode, 0u);
-  EXPECT_EQ(WaitForSingleObject(program->Process(), Patience), WAIT_OBJECT_0);
-  EXPECT_EQ(program->ExitCode(), 0u);
-  ExpectStored("ListenForCtrl", Boolean(true));
+}
+
+// Every way the program ends with the dialog open and changed: it goes first, storing nothing.
+TEST_F(OptionsProgramTest, EveryEndWithTheDialogOpenDestroysItFirstAndStoresNothing) {
+  const struct {
+    const char *how;
+    void (*end)(ProgramUnderTest &program, HWND main);
+  } ends[] = {
+      {"-UNLOAD",
+       [](ProgramUnderTest &p, HWND) {
+         const RunResult unload = p.RunSecondInstance("-UNLOAD");
+         EXPECT_TRUE(unload.finished);
+         EXPECT_EQ(unload.exitCode, 0u);
+       }},
+      {"Stop", [](ProgramUnderTest &, HWND main) { PostMessageA(main, WM_QL_UNLOADAPP, 0, 0); }},
+      {"logoff",
+       [](ProgramUnderTest &, HWND main) {
+         DWORD_PTR answer = 0;
+         EXPECT_TRUE(SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, Patience, &answer));
+         EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
+         SendMessageTimeoutA(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, Patience, &answer);
+       }},
+  };
+  for (const auto &e : ends) {
+    SCOPED_TRACE(e.how);
+    ResetProgramRegistry();
+    WriteInRangeSettings();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const HWND dialog = Dialog();
+    SelectPage(2);
+    SetChecked(GeneralCB_ListenForCtrl, false);
+    // Watched from another thread until the process is gone (the ends wait for it): the main
+    // window must never go while the dialog is left.
+    bool dialogLeftAlone = false;
+    const HANDLE process = program->Process();
+    const HWND mainWindow = main;
+    std::thread watcher([&] {
+      const DWORD start = GetTickCount();
+      while (WaitForSingleObject(process, 0) == WAIT_TIMEOUT && GetTickCount() - start < Patience) {
+        if (!IsWindow(mainWindow) && IsWindow(dialog)) dialogLeftAlone = true;
+        Sleep(0);
+      }
+    });
+    e.end(*program, main);
+    EXPECT_EQ(WaitForSingleObject(process, Patience), WAIT_OBJECT_0) << "the program did not end";
+    watcher.join();
+    EXPECT_FALSE(dialogLeftAlone) << "the dialog outlived the main window";
+    EXPECT_EQ(program->ExitCode(), 0u);
+    ExpectStored("ListenForCtrl", Boolean(true));
+  }
 }
 
 // Written before the start, out of the dialog's ranges: shown clamped, stored within the ranges.
