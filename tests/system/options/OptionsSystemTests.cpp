@@ -581,6 +581,10 @@ TEST_F(OptionsProgramTest, TabEscEnterAndF1WorkInTheProgramsDialog) {
     SelectPage(page);
     RequestScreenshot("options-page-" + std::to_string(page), 300);
   }
+  // The placement list dropped down shows all five items.
+  SendMessageA(Control(PreviewWindowCB_WhereToShow), CB_SHOWDROPDOWN, TRUE, 0);
+  RequestScreenshot("options-page-4-list", 300);
+  SendMessageA(Control(PreviewWindowCB_WhereToShow), CB_SHOWDROPDOWN, FALSE, 0);
   SelectPage(0);
 
   // Tab walks into the page and through the buttons.
