@@ -212,13 +212,18 @@ TEST_F(OptionsProgramTest, OneDialogOpensOnPageZeroWhateverAsksAndKeepsItsUnsave
   EXPECT_EQ(Page(), 0);
   EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == first; }, Patience)) << "brought to the front";
   // Active as the foreground window: its caption drawn active, the focus on one of its controls.
-  RECT frame{};
-  GetWindowRect(first, &frame);
-  HDC screen = GetDC(nullptr);
-  const COLORREF caption = GetPixel(screen, frame.left + 150, frame.top + GetSystemMetrics(SM_CYFRAME) + 6);
-  ReleaseDC(nullptr, screen);
-  EXPECT_NE(caption, GetSysColor(COLOR_INACTIVECAPTION));
-  EXPECT_NE(caption, GetSysColor(COLOR_GRADIENTINACTIVECAPTION));
+  auto captionColour = [first] {
+    RECT frame{};
+    GetWindowRect(first, &frame);
+    HDC screen = GetDC(nullptr);
+    const COLORREF colour = GetPixel(screen, frame.left + 150, frame.top + GetSystemMetrics(SM_CYFRAME) + 6);
+    ReleaseDC(nullptr, screen);
+    return colour;
+  };
+  EXPECT_TRUE(WaitUntil([&] {
+    const COLORREF c = captionColour();
+    return c != GetSysColor(COLOR_INACTIVECAPTION) && c != GetSysColor(COLOR_GRADIENTINACTIVECAPTION);
+  }, 3000)) << "the caption is drawn inactive";
   GUITHREADINFO gui{};
   gui.cbSize = sizeof gui;
   EXPECT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(first, nullptr), &gui) && IsChild(first, gui.hwndFocus));
