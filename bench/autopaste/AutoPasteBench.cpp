@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/Quill.h"
-#include "app/props.h"
+#include "settings/props.h"
 #include "bench/support/BenchReport.h"
 #include "notes/WhereIsYourSmile.h"
 #include "tests/support/ClipboardHelpers.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/props.h"
+#include "settings/props.h"
 #include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
 #include "notes/WhereIsYourSmileRes.h"

@@ -1,7 +1,7 @@
 // libFuzzer target for the platform-free pictures core: bitmap and metafile header checks, mask
 // runs and text layout. Built natively, outside the Windows build:
 //   clang++ -g -O1 -std=c++20 -fsanitize=fuzzer,address,undefined -I. \
-//       engine/imgmngr_core.cpp tests/unit/imgmngr/fuzz/ImgCoreFuzz.cpp -o imgcore_fuzz
+//       pictures/imgmngr_core.cpp tests/unit/imgmngr/fuzz/ImgCoreFuzz.cpp -o imgcore_fuzz
 //   ./imgcore_fuzz -max_total_time=60
 #include <cstdint>
 #include <cstring>
