@@ -16,6 +16,7 @@
 #include "common/registry.h"
 #include "tests/support/ClipboardHelpers.h"
 #include "tests/support/MenuReader.h"
+#include "tests/support/MessageBoxes.h"
 #include "tests/support/ProgramRunner.h"
 #include "tests/support/RegistryRoot.h"
 #include "tests/support/Screenshots.h"
@@ -567,6 +568,181 @@ TEST_F(TrayTest, HoverPlacementAndCancelling) {
   EXPECT_LT(r.top, 100);
   EXPECT_GT(r.right, GetSystemMetrics(SM_CXSCREEN) - 100);
   CloseMenu();
+}
+
+}  // namespace
+
+namespace {
+
+// The notes browser of the program, its editor's text, and whether it is shown in front.
+HWND NotesBrowser(DWORD processId) { return FindProcessWindow(processId, "TWhereIsYourSmile"); }
+
+std::string BrowserText(DWORD processId) {
+  HWND editor = FindWindowExA(NotesBrowser(processId), nullptr, "RichEdit20A", nullptr);
+  char text[1024] = "";
+  SendMessageA(editor, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  std::string s = text;
+  // The editor ends a record with its line break.
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+bool BrowserInFront(DWORD processId) {
+  HWND browser = NotesBrowser(processId);
+  return browser && IsWindowVisible(browser) && GetForegroundWindow() == browser;
+}
+
+// Key presses from a submenu's first item down to its `index`-th line (separators are skipped).
+int DownsTo(const std::vector<MenuLine> &items, size_t index) {
+  int downs = 0;
+  for (size_t i = 0; i < index && i < items.size(); ++i)
+    if (!items[i].Has('S')) ++downs;
+  return downs;
+}
+
+size_t LineOf(const std::vector<MenuLine> &items, const std::string &text) {
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].text == text) return i;
+  return items.size();
+}
+
+class TrayRecordsTest : public TrayTest {
+ protected:
+  void StartWithRecords() {
+    program = std::make_unique<ProgramUnderTest>("tray");
+    const std::string lib = program->Dir() + "\\ClipsLib";
+    CreateDirectoryA(lib.c_str(), nullptr);
+    const std::string path = lib + "\\Days.QuillClipsLib";
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const std::string bytes =
+        "#0 begin\r\n  first\r\n#0 end\r\n#1 begin\r\n  second\r\n#1 end\r\n#2 begin\r\n  third\r\n#2 end\r\n";
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    RegWriteString(HKEY_LOCAL_MACHINE, "Software\\Tallowmere team\\Quillory\\Properties\\WhereIsYourSmile",
+                   "NotesFilePath", true, path.c_str());
+    ASSERT_NO_FATAL_FAILURE(Start());
+  }
+  // The lines of the records file's own submenu (Browse, New, New from clipboard, the records).
+  std::vector<MenuLine> NotesItems() {
+    const std::vector<MenuLine> lines = OpenMenu();
+    size_t at = 0;
+    while (at < lines.size() && !(lines[at].depth == 0 && lines[at].text == "Days")) ++at;
+    return SubmenuLines(lines, at);
+  }
+  // Enters the records file's submenu and chooses its line `text`.
+  void ChooseInNotes(const std::string &text) {
+    const std::vector<MenuLine> items = NotesItems();
+    const size_t line = LineOf(items, text);
+    ASSERT_LT(line, items.size()) << reader.LastText();
+    // The menu takes the keyboard from the browser in front only once its loop runs.
+    Sleep(300);
+    Choose(ItemNotes);
+    Sleep(200);
+    for (int i = DownsTo(items, line); i > 0; --i) TapKey(VK_DOWN);
+    Sleep(100);
+    TapKey(VK_RETURN);
+  }
+};
+
+TEST_F(TrayRecordsTest, TheShownRecordIsCheckedAndTheNotesItemsAct) {
+  ASSERT_NO_FATAL_FAILURE(StartWithRecords());
+  const DWORD pid = program->ProcessId();
+
+  // The browser hidden: no record is checked.
+  std::vector<MenuLine> items = NotesItems();
+  ASSERT_LT(LineOf(items, "third"), items.size()) << reader.LastText();
+  for (const char *record : {"first", "second", "third"}) EXPECT_FALSE(items[LineOf(items, record)].Has('C'));
+  EXPECT_TRUE(items[LineOf(items, "Browse")].Has('D'));
+  CloseMenu();
+
+  // 1130 without a name brings the browser to the front, on the record it shows.
+  RegWriteString(HKEY_LOCAL_MACHINE, "Software\\Tallowmere team\\Quillory\\Properties\\Engine", "CLCommandData",
+                 true, "");
+  PostMessageA(main, WM_QL_OPENNOTESFILEFROMCMDLINE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return BrowserInFront(pid); }, Patience));
+  EXPECT_EQ(BrowserText(pid), "first");
+  items = NotesItems();
+  EXPECT_TRUE(items[LineOf(items, "first")].Has('C')) << reader.LastText();
+  EXPECT_FALSE(items[LineOf(items, "second")].Has('C'));
+  EXPECT_FALSE(items[LineOf(items, "third")].Has('C'));
+  CloseMenu();
+
+  // A record chosen: the browser in front on it.
+  PostMessageA(NotesBrowser(pid), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(NotesBrowser(pid)); }, Patience));
+  ASSERT_NO_FATAL_FAILURE(ChooseInNotes("third"));
+  EXPECT_TRUE(WaitUntil([&] { return BrowserInFront(pid) && BrowserText(pid) == "third"; }, Patience))
+      << BrowserText(pid) << " visible " << IsWindowVisible(NotesBrowser(pid)) << " foreground "
+      << GetForegroundWindow() << " browser " << NotesBrowser(pid);
+
+  // New: an empty record after the others, shown.
+  ASSERT_NO_FATAL_FAILURE(ChooseInNotes("New"));
+  EXPECT_TRUE(WaitUntil([&] { return BrowserText(pid).empty(); }, Patience)) << BrowserText(pid);
+  items = NotesItems();
+  EXPECT_EQ(items.size() - LineOf(items, "first"), 4u) << reader.LastText();
+  CloseMenu();
+
+  // Browse, with the browser closed: in front again.
+  PostMessageA(NotesBrowser(pid), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(NotesBrowser(pid)); }, Patience));
+  ASSERT_NO_FATAL_FAILURE(ChooseInNotes("Browse"));
+  EXPECT_TRUE(WaitUntil([&] { return BrowserInFront(pid); }, Patience));
+}
+
+TEST_F(TrayRecordsTest, HoverPreviewsAPictureClipAndARecord) {
+  ASSERT_NO_FATAL_FAILURE(StartWithRecords());
+  std::vector<uint8_t> dib(sizeof(BITMAPINFOHEADER) + 16 * 16 * 4, 0x40);
+  auto *h = reinterpret_cast<BITMAPINFOHEADER *>(dib.data());
+  *h = {};
+  h->biSize = sizeof *h;
+  h->biWidth = h->biHeight = 16;
+  h->biPlanes = 1;
+  h->biBitCount = 32;
+  ASSERT_NO_FATAL_FAILURE(Copy("words"));
+  ASSERT_TRUE(SetClipboardFormats({{CF_DIB, Bytes(dib.begin(), dib.end())}}));
+  ASSERT_TRUE(WaitUntil([&] { return Count() == 2; }, Patience));
+
+  // The picture clip, highlighted on entering the clips submenu.
+  ASSERT_FALSE(OpenMenu().empty());
+  Choose(ItemRestore);
+  std::string text;
+  ASSERT_TRUE(WaitUntil([&] { return !(text = PopupText(program->ProcessId())).empty(); }, 5000));
+  EXPECT_NE(text.find("Clip 1 of 2"), std::string::npos) << text;
+  RequestScreenshot("tray-menu-picture-preview", 300);
+  CloseMenu();
+  ASSERT_TRUE(WaitUntil([&] { return PopupText(program->ProcessId()).empty(); }, 3000));
+
+  // A record of "Load to clipboard", its first highlighted on entering.
+  ASSERT_FALSE(OpenMenu().empty());
+  Choose(ItemLoad);
+  Sleep(100);
+  TapKey(VK_DOWN);
+  ASSERT_TRUE(WaitUntil([&] { return !(text = PopupText(program->ProcessId())).empty(); }, 5000));
+  EXPECT_NE(text.find("second"), std::string::npos) << text;
+  RequestScreenshot("tray-menu-record-preview", 300);
+  CloseMenu();
+}
+
+TEST_F(TrayTest, ClearingAsksFirst) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Copy("one"));
+  ASSERT_NO_FATAL_FAILURE(Copy("two"));
+  MessageBoxWatcher boxes(program->ProcessId(), IDNO);
+
+  ASSERT_FALSE(OpenMenu().empty());
+  Choose(ItemClear);
+  ASSERT_TRUE(boxes.WaitForCount(1));
+  EXPECT_EQ(boxes.Texts().at(0), "Delete all items from clips stack?");
+  Sleep(300);
+  EXPECT_EQ(Count(), 2u) << "No keeps the stack";
+
+  boxes.SetAnswer(IDYES);
+  ASSERT_FALSE(OpenMenu().empty());
+  Choose(ItemClear);
+  ASSERT_TRUE(boxes.WaitForCount(2));
+  EXPECT_TRUE(WaitUntil([&] { return Count() == 0; }, Patience));
 }
 
 }  // namespace
