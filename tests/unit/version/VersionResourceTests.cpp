@@ -56,7 +56,8 @@ TEST_P(VersionResourceTest, CarriesTheProjectVersionAndItsOwnNames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, VersionResourceTest,
-                         ::testing::Values(Binary{"Quillory.exe", VFT_APP}, Binary{"Riverurov.dll", VFT_DLL}),
+                         ::testing::Values(Binary{"Quillory.exe", VFT_APP}, Binary{"Riverurov.dll", VFT_DLL},
+                                           Binary{"QLKeysMon.dll", VFT_DLL}, Binary{"QuillFolder.dll", VFT_DLL}),
                          [](const auto &info) {
                            std::string name = info.param.file;
                            return name.substr(0, name.find('.'));
