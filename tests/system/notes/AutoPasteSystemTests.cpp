@@ -279,9 +279,10 @@ TEST_F(AutoPasteTest, CopiedTextLandsByModeAndQuilloryNeverCollectsItsOwnWrites)
 TEST_F(AutoPasteTest, BoundsAndTheReadOnlyFileThatAPastedCtrlZMakes) {
   ASSERT_NO_FATAL_FAILURE(StartOn({"start"}));
   Command(IDM_AUTOPASTE_BOTTOM);
-  // 200,000 characters arrive whole.
+  // 200,000 characters arrive whole. In long lines: the rich edit under Wine takes minutes to
+  // replace a text of tens of thousands of lines, as the next case does.
   std::string big;
-  for (int i = 0; big.size() < 200000; ++i) big += "line " + std::to_string(i % 10000) + "\r\n";
+  for (int i = 0; big.size() < 200000; ++i) big += std::to_string(i) + ": " + std::string(990, 'w') + "\r\n";
   big.resize(200000);
   SetEditor("", 0, 0);
   ASSERT_NO_FATAL_FAILURE(Copy(big));
@@ -351,7 +352,9 @@ TEST_F(AutoPasteTest, PasteModeMenuWithRealClicksAndTheChainAroundTheWindow) {
   EXPECT_EQ(before->Next(), lastNext);
   ASSERT_NO_FATAL_FAILURE(Copy("more"));
   EXPECT_EQ(EditorText(), "line\r\nword\r\nmore");
-  // Clicking "Paste" switches automatic pasting off.
+  // Clicking "Paste" switches automatic pasting off (the window in front first: a click that
+  // activates it may not reach the button under Wine).
+  ASSERT_NO_FATAL_FAILURE(FocusNotes());
   const RECT paste = RemoteButtonRect(ToolBar(), IDC_PASTEBTN);
   ASSERT_TRUE(Click(MouseButton::Left, POINT{(paste.left + paste.right) / 2, (paste.top + paste.bottom) / 2}));
   ASSERT_TRUE(WaitUntil([&] { return Caption() == "Auto"; }, Patience)) << Caption();
