@@ -325,7 +325,9 @@ TEST_F(AutoPasteTest, PasteModeMenuWithRealClicksAndTheChainAroundTheWindow) {
   ASSERT_NO_FATAL_FAILURE(StartOn({"line"}));
   SetEditor("line", 4, 4);
   after = std::make_unique<ChainViewer>();
-  // The paste mode button, clicked; "Auto - at the bottom" clicked in its menu.
+  // The paste mode button, clicked; "Auto - at the bottom" clicked in its menu (the window in
+  // front first: a click that activates it may not reach the button under Wine).
+  ASSERT_NO_FATAL_FAILURE(FocusNotes());
   const RECT button = RemoteButtonRect(ToolBar(), IDC_PASTELOCKBTN);
   ASSERT_GT(button.right, button.left);
   ASSERT_TRUE(Click(MouseButton::Left, POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2}));
@@ -352,8 +354,7 @@ TEST_F(AutoPasteTest, PasteModeMenuWithRealClicksAndTheChainAroundTheWindow) {
   EXPECT_EQ(before->Next(), lastNext);
   ASSERT_NO_FATAL_FAILURE(Copy("more"));
   EXPECT_EQ(EditorText(), "line\r\nword\r\nmore");
-  // Clicking "Paste" switches automatic pasting off (the window in front first: a click that
-  // activates it may not reach the button under Wine).
+  // Clicking "Paste" switches automatic pasting off.
   ASSERT_NO_FATAL_FAILURE(FocusNotes());
   const RECT paste = RemoteButtonRect(ToolBar(), IDC_PASTEBTN);
   ASSERT_TRUE(Click(MouseButton::Left, POINT{(paste.left + paste.right) / 2, (paste.top + paste.bottom) / 2}));

@@ -118,6 +118,27 @@ TEST_F(NotesPagesTest, TabBrowsesThePagesAndShiftInsertPastesExactlyThePage) {
   EXPECT_TRUE(WaitUntil([&] { return Popup() == nullptr; }, Patience));
 }
 
+TEST_F(NotesPagesTest, APagePastedIntoAnotherProgramIsNeverCollectedBackIntoTheRecords) {
+  ASSERT_NO_FATAL_FAILURE(StartWithTypist({"first page\r\n", "second page\r\n"}));
+  Command(IDM_AUTOPASTE_BOTTOM);
+  ASSERT_TRUE(typist->Focus());
+  HoldShift();
+  ASSERT_TRUE(WaitUntil([&] { return Popup() != nullptr; }, Patience));
+  Tap(VK_TAB);
+  ASSERT_TRUE(WaitForPopup("Quick notes - page 1 of 2\n[Text]first page\r\n"));
+  Tap(VK_RIGHT);
+  ASSERT_TRUE(WaitForPopup("Quick notes - page 2 of 2\n[Text]second page\r\n"));
+  Tap(VK_INSERT);
+  ASSERT_TRUE(typist->WaitForMessage(kTypistPasted, 1));
+  EXPECT_EQ(typist->Pastes(), std::vector<std::string>{"second page\r\n"});
+  ASSERT_TRUE(KeyUp(VK_SHIFT));
+  ASSERT_TRUE(WaitUntil([&] { return Popup() == nullptr; }, Patience));
+  // Another program's copy after it lands alone at the bottom of the record.
+  ASSERT_TRUE(SetClipboardText("copied"));
+  ASSERT_TRUE(WaitUntil([&] { return EditorText().find("copied") != std::string::npos; }, Patience)) << EditorText();
+  EXPECT_EQ(EditorText(), "first page\r\n\r\ncopied");
+}
+
 TEST_F(NotesPagesTest, UnsavedEditsOfTheCurrentRecordAreWhatIsPasted) {
   ASSERT_NO_FATAL_FAILURE(StartWithTypist({"old text\r\n", "second\r\n"}));
   // Another program edits the record in the window's editor, as typing does; nothing is saved yet.

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "settings/props.h"
+#include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
 #include "common/registry.h"
+#include "notes/WhereIsYourSmileRes.h"
 #include "tests/support/ClipboardHelpers.h"
 #include "tests/support/MenuReader.h"
 #include "tests/support/MessageBoxes.h"
@@ -746,3 +748,57 @@ TEST_F(TrayTest, ClearingAsksFirst) {
 }
 
 }  // namespace
+
+TEST_F(TrayTest, LoadToClipboardIsNeverCollectedAndNewFromClipboardAppendsARecord) {
+  program = std::make_unique<ProgramUnderTest>("tray");
+  const std::string lib = program->Dir() + "\\ClipsLib";
+  CreateDirectoryA(lib.c_str(), nullptr);
+  const std::string path = lib + "\\Collected.QuillClipsLib";
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const std::string bytes = "#0 begin\r\n  first\r\n#0 end\r\n#1 begin\r\n  second\r\n#1 end\r\n";
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  SetPropString(QLNotesSubkey, "NotesFilePath", path.c_str());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const HWND notes = FindProcessWindow(program->ProcessId(), "TWhereIsYourSmile");
+  ASSERT_NE(notes, nullptr);
+  const HWND editor = FindWindowExA(notes, nullptr, "RichEdit20A", nullptr);
+  auto editorText = [&] {
+    char text[4096] = "";
+    SendMessageA(editor, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return std::string(text);
+  };
+  // Automatic pasting at the bottom of the (hidden) notes window: another program's copy lands.
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(notes, WM_COMMAND, IDM_AUTOPASTE_BOTTOM, 0, SMTO_NORMAL, Patience, &ignored);
+  ASSERT_NO_FATAL_FAILURE(Copy("seed"));
+  ASSERT_TRUE(WaitUntil([&] { return editorText() == "first\r\n\r\nseed"; }, Patience)) << editorText();
+  // "Load to clipboard" → the second record: on the clipboard, not in the record.
+  ASSERT_FALSE(OpenMenu().empty());
+  Choose(ItemLoad);
+  Sleep(200);
+  TapKey(VK_DOWN);
+  Sleep(100);
+  TapKey(VK_RETURN);
+  ASSERT_TRUE(WaitUntil([&] { return GetClipboardText().value_or("") == "second\r\n"; }, Patience));
+  // Another program's copy after it is still collected, and only it.
+  ASSERT_TRUE(SetClipboardText("after"));
+  ASSERT_TRUE(WaitUntil([&] { return editorText().size() >= 18; }, Patience)) << editorText();
+  EXPECT_EQ(editorText(), "first\r\n\r\nseed\r\nafter");
+  // The records submenu's "New from clipboard": a new last record with the clipboard's text.
+  ASSERT_FALSE(OpenMenu().empty());
+  Choose(ItemNotes);
+  Sleep(200);
+  TapKey(VK_DOWN);
+  TapKey(VK_DOWN);
+  Sleep(100);
+  TapKey(VK_RETURN);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(notes) && editorText() == "after"; }, Patience))
+      << editorText();
+  char page[64] = "";
+  SendMessageA(FindWindowExA(notes, nullptr, "msctls_statusbar32", nullptr), WM_GETTEXT, sizeof page,
+               reinterpret_cast<LPARAM>(page));
+  EXPECT_NE(std::string(page).find("Page 3 of 3"), std::string::npos) << page;
+}
