@@ -136,6 +136,17 @@ class AutoPasteTest : public NotesProgramTest {
     ASSERT_TRUE(typist->Focus());
   }
   HWND ToolBar() const { return GetDlgItem(Notes(), IDC_TOOLBAR); }
+  // A real click on a button of the toolbar: the mouse is moved onto it first and the button
+  // waited for to light up, so that the click is not taken for part of the last one.
+  void ClickButton(int id) {
+    const RECT r = RemoteButtonRect(ToolBar(), id);
+    ASSERT_GT(r.right, r.left);
+    const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    const LRESULT index = SendMessageA(ToolBar(), TB_COMMANDTOINDEX, static_cast<WPARAM>(id), 0);
+    ASSERT_TRUE(MoveMouseTo(at));
+    ASSERT_TRUE(WaitUntil([&] { return SendMessageA(ToolBar(), TB_GETHOTITEM, 0, 0) == index; }, Patience));
+    ASSERT_TRUE(Click(MouseButton::Left, at));
+  }
   bool PasteBtnDown() const { return SendMessageA(ToolBar(), TB_ISBUTTONCHECKED, IDC_PASTEBTN, 0) != 0; }
   bool Enabled(int id) const { return SendMessageA(ToolBar(), TB_ISBUTTONENABLED, id, 0) != 0; }
   void SetEditor(const std::string &text, int selStart, int selEnd) {
@@ -329,8 +340,7 @@ TEST_F(AutoPasteTest, PasteModeMenuWithRealClicksAndTheChainAroundTheWindow) {
   // front first: a click that activates it may not reach the button under Wine).
   ASSERT_NO_FATAL_FAILURE(FocusNotes());
   const RECT button = RemoteButtonRect(ToolBar(), IDC_PASTELOCKBTN);
-  ASSERT_GT(button.right, button.left);
-  ASSERT_TRUE(Click(MouseButton::Left, POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2}));
+  ASSERT_NO_FATAL_FAILURE(ClickButton(IDC_PASTELOCKBTN));
   ASSERT_TRUE(WaitUntil([&] { return OpenMenuWindow() != nullptr; }, Patience));
   RECT menu{};
   GetWindowRect(OpenMenuWindow(), &menu);
@@ -356,8 +366,7 @@ TEST_F(AutoPasteTest, PasteModeMenuWithRealClicksAndTheChainAroundTheWindow) {
   EXPECT_EQ(EditorText(), "line\r\nword\r\nmore");
   // Clicking "Paste" switches automatic pasting off.
   ASSERT_NO_FATAL_FAILURE(FocusNotes());
-  const RECT paste = RemoteButtonRect(ToolBar(), IDC_PASTEBTN);
-  ASSERT_TRUE(Click(MouseButton::Left, POINT{(paste.left + paste.right) / 2, (paste.top + paste.bottom) / 2}));
+  ASSERT_NO_FATAL_FAILURE(ClickButton(IDC_PASTEBTN));
   ASSERT_TRUE(WaitUntil([&] { return Caption() == "Auto"; }, Patience)) << Caption();
   EXPECT_FALSE(PasteBtnDown());
   // After the program ends the viewers around it are still told.
