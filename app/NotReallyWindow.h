@@ -2,9 +2,10 @@
 // the registry value MainWnd and post their commands to it.
 #pragma once
 #include "app/QuillTrayMenu.h"
+#include "common/QLInstance.h"
 #include "common/QLWindow.h"
 
-inline constexpr char NotReallyWindowClassName[] = "TNotReallyWindow";
+inline constexpr const char *NotReallyWindowClassName = QLMainWindowClassName;
 
 class TNotReallyWindow : public TWindow {
  public:

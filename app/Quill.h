@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/QLInstance.h"
 #include "settings/ProgramState.h"
 
 class TNotReallyWindow;
@@ -25,8 +26,6 @@ inline constexpr DWORD UnloadSettleMs = 5000;
 
 std::string ProgramPath();
 bool InstanceIsRunning();
-// allowForeground: the instance may take the foreground (it brings a window to the front).
-bool PostToRunningInstance(UINT message, bool allowForeground = false);
 // Decides from the arguments (without the program name) whether this process becomes the
 // running instance; acts on the first switch found.
 bool ProcessCommandLine(const std::vector<std::string> &args);

@@ -31,24 +31,6 @@ bool InstanceIsRunning() {
   return true;
 }
 
-bool PostToRunningInstance(UINT message, bool allowForeground) {
-  const int value = GetPropInt(QLEngineSubkey, "MainWnd", 0);
-  if (value == 0) return false;
-  const HWND window = reinterpret_cast<HWND>(static_cast<INT_PTR>(value));
-  // A value left by a crashed instance may name a reused handle of some other program's window:
-  // our numbers must not reach it.
-  char className[64] = {};
-  if (!GetClassNameA(window, className, sizeof className) ||
-      lstrcmpA(className, NotReallyWindowClassName) != 0)
-    return false;
-  if (allowForeground) {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    if (processId) AllowSetForegroundWindow(processId);
-  }
-  return PostMessageA(window, message, 0, 0) != FALSE;
-}
-
 bool AppInit() {
   RunningMutex = CreateMutexA(nullptr, TRUE, QLRunningMutexName);
   if (RunningMutex && GetLastError() == ERROR_ALREADY_EXISTS) {

@@ -1,23 +1,9 @@
-// Engine-wide state of the clips engine and the fixed table of profiles.
+// Engine-wide state of the clips engine (the profile table is shared, in common/).
 #pragma once
 #include <cstdint>
 #include <string>
 
-struct TClipProfile {
-  uint32_t Id;
-  const char *MenuName;
-  uint32_t RequiredContent;  // 0 any, 1 text, 2 picture
-  uint32_t PreviewPrefers;   // clipboard format the preview tries first
-  bool TextPreviewFirst;
-  bool AppliesPlainText;
-};
-
-inline constexpr uint32_t ProfileCount = 3;
-inline constexpr TClipProfile Profiles[ProfileCount] = {
-    {0, "Default", 0, 8, true, true},
-    {1, "Designer", 2, 8, false, false},
-    {2, "Programmer", 1, 8, true, true},
-};
+#include "common/QLProfiles.h"
 
 namespace clipper {
 extern bool Paused;
