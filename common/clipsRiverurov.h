@@ -26,6 +26,8 @@ RIVERUROV_API void WINAPI SendMsgToViewers(UINT msg, WPARAM wParam, LPARAM lPara
 // viewer side
 // With no owner every request answers at once: 0, FALSE or -1. Requests wait for a hung owner
 // only briefly (SMTO_ABORTIFHUNG); saves, loads, previews and brick data get half a minute.
+// Every request below reports on return through GetLastError(): ERROR_TIMEOUT when the owner did
+// not answer (hung or too slow), 0 otherwise, so "no answer" is told from an answer of 0/FALSE.
 RIVERUROV_API DWORD WINAPI AddViewer(HWND viewer);
 RIVERUROV_API void WINAPI ReleaseViewer(DWORD viewerId);
 RIVERUROV_API BOOL WINAPI RiverurovIsActive(void);

@@ -27,6 +27,9 @@ bool TClipperWnd::LoadClipFile(const std::string &path, bool putOnClipboard, boo
   TMultyClip loaded;
   if (!ReadClipFile(loaded, path.c_str()) || loaded.BrickCount == 0) {
     if (showError) {
+      // A viewer's request (1241) gets its failure answer now, not when the box is closed: its
+      // file browser must not wait on a box in another program.
+      if (InSendMessage()) ReplyMessage(0);
       const std::string text = std::string(ClipFileLoadFailedText) + "\n\r" + path;
       MessageBoxA(nullptr, text.c_str(), QLMessageCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL | MB_TOPMOST);
     }

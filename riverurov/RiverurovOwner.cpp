@@ -51,6 +51,19 @@ bool CallerIsOwnerProcess() {
   return s && s->OwnerWnd != 0 && s->OwnerProcessId == GetCurrentProcessId();
 }
 
+namespace {
+// Set when the owner did not answer a request of the running export on this thread.
+thread_local bool noAnswer = false;
+}  // namespace
+
+TAnswerReport::TAnswerReport() : outer_(noAnswer) { noAnswer = false; }
+
+TAnswerReport::~TAnswerReport() {
+  const bool mine = noAnswer;
+  noAnswer = outer_ || mine;
+  SetLastError(mine ? ERROR_TIMEOUT : ERROR_SUCCESS);
+}
+
 bool AskOwner(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT &result) {
   result = 0;
   HWND owner = CurrentOwner(false);
@@ -63,7 +76,10 @@ bool AskOwner(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT &result) {
     return true;
   }
   // A crashed owner leaves its window behind in the table; notice it here.
-  if (!IsWindow(owner)) CurrentOwner(true);
+  if (!IsWindow(owner))
+    CurrentOwner(true);
+  else
+    noAnswer = true;
   return false;
 }
 
@@ -103,6 +119,7 @@ extern "C" void WINAPI Deactivate(void) {
 extern "C" BOOL WINAPI RiverurovIsActive(void) { return CurrentOwner(true) != nullptr; }
 
 extern "C" LRESULT WINAPI SendMsgToOwner(UINT msg, WPARAM wParam, LPARAM lParam) {
+  TAnswerReport report;
   LRESULT result = 0;
   AskOwner(msg, wParam, lParam, result);
   return result;
@@ -113,12 +130,17 @@ extern "C" BOOL WINAPI PostMsgToOwner(UINT msg, WPARAM wParam, LPARAM lParam) {
   return owner && PostMessageA(owner, msg, wParam, lParam);
 }
 
-extern "C" BOOL WINAPI EngineIsPaused(void) { return SendMsgToOwner(WM_QL_ISPAUSED, 0, 0) != 0; }
+extern "C" BOOL WINAPI EngineIsPaused(void) {
+  TAnswerReport report;
+  return SendMsgToOwner(WM_QL_ISPAUSED, 0, 0) != 0;
+}
 
 extern "C" BOOL WINAPI PlainTextModeIsOn(void) {
+  TAnswerReport report;
   return SendMsgToOwner(WM_QL_PLAINTEXTMODEISON, 0, 0) != 0;
 }
 
 extern "C" DWORD WINAPI GetCurrentProfileId(void) {
+  TAnswerReport report;
   return static_cast<DWORD>(SendMsgToOwner(WM_QL_GETCURRENTPROFILEID, 0, 0));
 }

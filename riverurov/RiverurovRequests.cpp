@@ -119,6 +119,7 @@ extern "C" void WINAPI GetTargetPath(char *buf264) {
 }
 
 extern "C" BOOL WINAPI GetClipInfo(DWORD clipIndex, void *buf12312) {
+  TAnswerReport report;
   if (!buf12312) return FALSE;
   auto *dest = static_cast<uint8_t *>(buf12312);
   TSharedLayout *s = Shared();
@@ -141,6 +142,7 @@ extern "C" BOOL WINAPI GetClipInfo(DWORD clipIndex, void *buf12312) {
 }
 
 extern "C" BOOL WINAPI GetClipPreviewData(DWORD clipIndex, COLORREF background, void *buf262216) {
+  TAnswerReport report;
   if (!buf262216) return FALSE;
   auto *dest = static_cast<uint8_t *>(buf262216);
   TSharedLayout *s = Shared();
@@ -163,20 +165,24 @@ extern "C" BOOL WINAPI GetClipPreviewData(DWORD clipIndex, COLORREF background, 
 }
 
 extern "C" UINT WINAPI GetBrickFormat(DWORD clipIndex, DWORD brickIndex) {
+  TAnswerReport report;
   return static_cast<UINT>(SendMsgToOwner(WM_QL_GETBRICKFORMAT, clipIndex, brickIndex));
 }
 
 extern "C" DWORD WINAPI GetBrickSize(DWORD clipIndex, DWORD brickIndex) {
+  TAnswerReport report;
   return static_cast<DWORD>(SendMsgToOwner(WM_QL_GETBRICKSIZE, clipIndex, brickIndex));
 }
 
 extern "C" LONG WINAPI FindBrickFormat(DWORD clipIndex, UINT format) {
+  TAnswerReport report;
   LRESULT result = 0;
   if (!AskOwner(WM_QL_FINDBRICKFORMAT, clipIndex, format, result)) return -1;
   return static_cast<LONG>(result);
 }
 
 extern "C" BOOL WINAPI GetBrickData(DWORD clipIndex, DWORD brickIndex, DWORD count, void *dest) {
+  TAnswerReport report;
   if (!dest && count != 0) return FALSE;
   TSharedLayout *s = Shared();
   if (!s || !CurrentOwner(false)) {
@@ -192,9 +198,11 @@ extern "C" BOOL WINAPI GetBrickData(DWORD clipIndex, DWORD brickIndex, DWORD cou
 }
 
 extern "C" BOOL WINAPI SaveClip(DWORD clipIndex, const char *path) {
+  TAnswerReport report;
   return SendWithTargetPath(WM_QL_SAVECLIP, clipIndex, path);
 }
 
 extern "C" BOOL WINAPI LoadClip(const char *path, BOOL showError) {
+  TAnswerReport report;
   return SendWithTargetPath(WM_QL_LOADCLIP, showError ? 1 : 0, path);
 }

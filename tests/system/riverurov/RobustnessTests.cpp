@@ -18,15 +18,29 @@ TEST_F(RobustnessTest, HungOwnerFailsViewerCallsPromptly) {
   TestOwnerProcess owner;
   ASSERT_TRUE(owner.Start());
   std::vector<uint8_t> record(ClipInfoRecordSize);
+  SetLastError(ERROR_TIMEOUT);
   ASSERT_TRUE(GetClipInfo(0, record.data()));
+  // An answer is told from no answer by the last error.
+  EXPECT_EQ(0u, GetLastError());
   // Queued with the sent messages, so the owner hangs before it sees the next request
   // (a posted message would wait behind it).
   ASSERT_TRUE(SendNotifyMessageA(owner.Window(), TestOwnerHang, 120000, 0));
 
   std::fill(record.begin(), record.end(), 0xCC);
-  const DWORD first = MillisecondsOf([&] { EXPECT_FALSE(GetClipInfo(0, record.data())); });
+  DWORD error = 0;
+  const DWORD first = MillisecondsOf([&] {
+    const BOOL got = GetClipInfo(0, record.data());
+    error = GetLastError();
+    EXPECT_FALSE(got);
+  });
   EXPECT_LT(first, 15000u);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_TIMEOUT), error);
   EXPECT_TRUE(AllZero(record));
+  // A count of 0 that is no answer says so too.
+  const LRESULT count = SendMsgToOwner(WM_QL_GETCLIPSCOUNT, 0, 0);
+  error = GetLastError();
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_TIMEOUT), error);
 
   // Once the owner counts as hung, even a request with a generous bound fails at once.
   ASSERT_TRUE(Eventually([&] { return IsHungAppWindow(owner.Window()) != FALSE; }));
