@@ -19,7 +19,8 @@ void TViewForm::Dispatch(TMessage &msg) {
   try {
     switch (msg.Msg) {
       case WMInitBrowserControls:
-        WMInitBrowserControls_(msg);
+        msg.Result = 0;
+        if (uiActive_) WMInitBrowserControls_(msg);
         break;
       case WMActivateTreeView:
         WMActivateTreeView_(msg);
@@ -37,6 +38,12 @@ void TViewForm::Dispatch(TMessage &msg) {
     msg.Result = 0;
   }
   if (--depth_ == 0 && orphaned_) delete this;
+}
+
+void TViewForm::SetUIActive(bool active) {
+  if (uiActive_ == active) return;
+  uiActive_ = active;
+  if (!active) OnUIDeactivate();
 }
 
 void TViewForm::WMActivateTreeView_(TMessage &msg) {
@@ -111,9 +118,17 @@ STDMETHODIMP TShellView::CreateViewWindow(IShellView *, LPCFOLDERSETTINGS, IShel
 
 STDMETHODIMP TShellView::UIActivate(UINT state) {
   try {
+    if (state == SVUIA_DEACTIVATE) {
+      // A browser deactivates a view before it destroys it, and may activate it again later:
+      // our menu items leave its pop-ups now, and the next activation merges once more.
+      if (form_) form_->SetUIActive(false);
+      activated_ = false;
+      return S_OK;
+    }
     if (state != SVUIA_ACTIVATE_NOFOCUS && state != SVUIA_ACTIVATE_FOCUS) return S_OK;
     if (!form_ || !form_->Handle() || !browser_) return S_OK;
     HWND hwnd = form_->Handle();
+    form_->SetUIActive(true);
     if (!activated_) {
       browser_->OnViewWindowActive(this);
       PostMessageA(hwnd, WMInitBrowserControls, 0, 0);

@@ -30,12 +30,19 @@ class TViewForm : public TWindow {
   IShellBrowser *Browser() const { return browser_.Get(); }
   const TMergedMenu &Menu() const { return menu_; }
 
+  // The view's UIActivate: activation lets 1324 merge (a late one after deactivation does
+  // nothing); deactivation gives the browser its menus back at once.
+  void SetUIActive(bool active);
+  bool UIActive() const { return uiActive_; }
+
  protected:
   void Dispatch(TMessage &msg) final;
   // Messages of the derived form; the default answers nothing of its own.
   virtual void HandleMessage(TMessage &msg) { DefaultHandler(msg); }
   virtual void WMInitBrowserControls_(TMessage &msg) { msg.Result = 0; }
   void WMActivateTreeView_(TMessage &msg);
+  // Deactivation: the merged menu goes (the browser's pop-ups survive without our items).
+  virtual void OnUIDeactivate() { menu_.Teardown(); }
 
   TMergedMenu menu_;
 
@@ -44,6 +51,7 @@ class TViewForm : public TWindow {
   TModuleRef module_;
   int depth_ = 0;
   bool orphaned_ = false;
+  bool uiActive_ = false;
 };
 
 // IShellView for both views; the derived view makes its form.

@@ -99,12 +99,6 @@ class TBoardView final : public TShellView {
 
 }  // namespace
 
-bool TQuillBoard::Create(HWND parent) {
-  if (!CreateWnd("TQuillBoard", "", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0, 0, parent)) return false;
-  SetClassLongPtrA(Handle(), GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(GetSysColorBrush(COLOR_WINDOW)));
-  return true;
-}
-
 HRESULT CreateBoardFolder(int board, REFIID riid, void **ppv) {
   return CreateAndQuery<TBoardFolder>(riid, ppv, board);
 }

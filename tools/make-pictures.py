@@ -700,6 +700,54 @@ def notes_pictures():
     print(os.path.join("notes", "res", "NotesWindow.ico"))
 
 
+# ---- Board view of the folder library: tool bar, clip icons, close glyph, error icon -----------
+
+FOLDER_RES = os.path.join(HERE, "..", "folder", "res")
+
+
+def bv_toolbar_glyphs():
+    """ImageList_ToolBar: 0 copy (text board), 1 stop, 2 pause, 3 run, 4 plain text, 5 delete,
+    6 copy to clipboard, 7 help, 8 load, 9 save. 16 x 16, magenta transparent."""
+    nb = nb_button_glyphs()
+    floppy = [(round_rect(1.5, 1.5, 14.5, 14.5, 1), solid((40, 70, 140))),
+              (rect(4, 2, 12, 7), solid((235, 235, 240))), (rect(9, 3, 11, 6), solid((40, 70, 140))),
+              (rect(3.5, 9, 12.5, 14.5), solid((250, 250, 250)))] + \
+        lines(5, 11, (10.5, 12.5), [(120, 128, 176)])
+    stop = [(round_rect(2.5, 2.5, 13.5, 13.5, 1.5), solid((190, 30, 30))),
+            (round_rect(4, 4, 12, 12, 1), solid((230, 70, 60)))]
+    return [nb[7], render(16, 16, stop, NB_FACE), menu_glyph(23), menu_glyph(30), menu_glyph(29),
+            menu_glyph(25), menu_glyph(20), nb[10], menu_glyph(13), render(16, 16, floppy, NB_FACE)]
+
+
+def bv_clip_icons():
+    """ImageList_ClipsIcons16x16: 0 nothing, 1 text, 2 picture, 3 picture with text, 4 rich text
+    or HTML, 5 sound, 6 oversized, 7 skipped."""
+    return [menu_glyph(i) for i in (37, 32, 34, 35, 33, 36, 38, 39)]
+
+
+def bv_close_glyph():
+    """ImageList_ClosePaneGliph: 11 x 10."""
+    ink = (60, 60, 70)
+    return render(11, 10, [(segment(2.5, 2, 8.5, 8, 0.9), solid(ink)),
+                           (segment(8.5, 2, 2.5, 8, 0.9), solid(ink))], NB_FACE)
+
+
+def bv_error_icon():
+    return render(16, 16, [(circle(8, 8, 7.2), solid((200, 30, 30))),
+                           (segment(5, 5, 11, 11, 1.2), solid((255, 255, 255))),
+                           (segment(11, 5, 5, 11, 1.2), solid((255, 255, 255)))], (255, 255, 255))
+
+
+def board_view_pictures():
+    os.makedirs(FOLDER_RES, exist_ok=True)
+    for name, pixels in (("BoardToolbar.bmp", nb_strip(bv_toolbar_glyphs())),
+                         ("BoardClipIcons.bmp", nb_strip(bv_clip_icons())),
+                         ("BoardCloseGlyph.bmp", bv_close_glyph()),
+                         ("BoardErrorIcon.bmp", bv_error_icon())):
+        write_bmp(os.path.join(FOLDER_RES, name), pixels)
+        print(os.path.join("folder", "res", name))
+
+
 def main():
     board_icons()
     os.makedirs(RES, exist_ok=True)
@@ -728,6 +776,7 @@ def main():
         write_ico(os.path.join(RES, name), tray_icon(kind), sizes=(16, 32))
         print(os.path.join("res", name))
     notes_pictures()
+    board_view_pictures()
 
 
 if __name__ == "__main__":

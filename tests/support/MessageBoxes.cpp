@@ -8,11 +8,11 @@ namespace testsupport {
 
 namespace {
 
-constexpr char Caption[] = "Quillory Vorn";
 constexpr int MessageTextId = 0xFFFF;  // the static control holding a message box's text
 
 struct Search {
   DWORD processId;
+  const char *caption;
   std::vector<HWND> found;
 };
 
@@ -22,7 +22,7 @@ BOOL CALLBACK Collect(HWND hwnd, LPARAM lParam) {
   GetClassNameA(hwnd, cls, sizeof cls);
   if (lstrcmpA(cls, "#32770") != 0) return TRUE;
   GetWindowTextA(hwnd, caption, sizeof caption);
-  if (lstrcmpA(caption, Caption) != 0 || !IsWindowVisible(hwnd)) return TRUE;
+  if (lstrcmpA(caption, search->caption) != 0 || !IsWindowVisible(hwnd)) return TRUE;
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
   if (search->processId && pid != search->processId) return TRUE;
@@ -46,8 +46,8 @@ void ReadIcon(HWND box, SeenMessageBox &seen) {
 
 }  // namespace
 
-MessageBoxWatcher::MessageBoxWatcher(DWORD processId, int answer, DWORD answerDelayMs)
-    : processId_(processId), answerDelayMs_(answerDelayMs), answer_(answer) {
+MessageBoxWatcher::MessageBoxWatcher(DWORD processId, int answer, DWORD answerDelayMs, const char *caption)
+    : processId_(processId), answerDelayMs_(answerDelayMs), caption_(caption ? caption : ""), answer_(answer) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -82,7 +82,7 @@ HWND MessageBoxWatcher::OpenBox() const { return open_.load(); }
 
 void MessageBoxWatcher::Run() {
   while (!stop_) {
-    Search search{processId_, {}};
+    Search search{processId_, caption_.c_str(), {}};
     EnumWindows(&Collect, reinterpret_cast<LPARAM>(&search));
     HWND current = nullptr;
     for (HWND box : search.found) {

@@ -22,7 +22,9 @@ class MessageBoxWatcher {
  public:
   // processId 0: boxes of any process. answer: the button pressed (IDOK, IDYES, IDNO, ...); 0 leaves
   // the boxes open until SetAnswer gives one.
-  explicit MessageBoxWatcher(DWORD processId = 0, int answer = IDOK, DWORD answerDelayMs = 0);
+  // caption: the boxes watched for ("Quillory Vorn", or the folder's "Confirm please").
+  explicit MessageBoxWatcher(DWORD processId = 0, int answer = IDOK, DWORD answerDelayMs = 0,
+                             const char *caption = "Quillory Vorn");
   ~MessageBoxWatcher();
   MessageBoxWatcher(const MessageBoxWatcher &) = delete;
   MessageBoxWatcher &operator=(const MessageBoxWatcher &) = delete;
@@ -40,6 +42,7 @@ class MessageBoxWatcher {
   void Run();
   DWORD processId_;
   DWORD answerDelayMs_;
+  std::string caption_;
   std::atomic<int> answer_;
   std::atomic<bool> stop_{false};
   std::atomic<HWND> open_{nullptr};

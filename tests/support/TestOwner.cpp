@@ -147,7 +147,19 @@ LRESULT TestOwner::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_QL_GETCLIPSCOUNT:
       return count;
     case WM_QL_GETCLIPINFO:
-      if (index < count) FillClipInfoRecord(clips[index], static_cast<uint8_t *>(GetClipInfoBufPtr()));
+      if (slowInfoMs) {
+        const DWORD start = GetTickCount();
+        MSG pending;
+        while (GetTickCount() - start < slowInfoMs) {
+          while (PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&pending);
+          Sleep(5);
+        }
+      }
+      if (changeAtInfo > 0 && --changeAtInfo == 0 && !clips.empty()) {
+        clips.erase(clips.begin());
+        SendMsgToViewers(WM_QL_STACKCHANGED, 0, 0);
+      }
+      if (index < static_cast<uint32_t>(clips.size())) FillClipInfoRecord(clips[index], static_cast<uint8_t *>(GetClipInfoBufPtr()));
       return 0;
     case WM_QL_GETMEMORYUSED: {
       uint32_t total = 0;
@@ -255,6 +267,12 @@ LRESULT TestOwner::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return lastNotifyMs_;
     case TestOwnerStackChanged:
       SendMsgToViewers(WM_QL_STACKCHANGED, 0, 0);
+      return 1;
+    case TestOwnerSetSlowInfo:
+      slowInfoMs = static_cast<DWORD>(wParam);
+      return 1;
+    case TestOwnerChangeAtInfo:
+      changeAtInfo = static_cast<int>(wParam);
       return 1;
     case TestOwnerSetSaveDelay:
       saveDelayMs = static_cast<DWORD>(wParam);

@@ -52,6 +52,11 @@ inline constexpr UINT TestOwnerRequestCount = WM_APP + 46;  // sent: how often r
 // served while the viewers handle the notification.
 inline constexpr UINT TestOwnerStallThenNotify = WM_APP + 47;
 inline constexpr UINT TestOwnerLastNotifyMs = WM_APP + 48;  // sent: how long that notifying took
+// Sent: each 1226 keeps pumping messages for wParam ms before it answers (slow, never hung).
+inline constexpr UINT TestOwnerSetSlowInfo = WM_APP + 49;
+// Sent: the wParam-th 1226 from now (1 = the next) first drops clip 0 and sends 1330, as a
+// stack change between two requests of a viewer does.
+inline constexpr UINT TestOwnerChangeAtInfo = WM_APP + 50;
 inline constexpr ULONG_PTR TestOwnerCollect = 1;            // WM_COPYDATA: notify byte, then text
 inline constexpr char TestOwnerClass[] = "QLTestOwner";
 // Title of a helper's window once it is registered with Riverurov (owner active, viewer added).
@@ -74,6 +79,8 @@ class TestOwner : public TWindow {
   uint32_t profile = 0;
   DWORD saveDelayMs = 0;
   DWORD brickDelayMs = 0;  // each 1238 takes this long
+  DWORD slowInfoMs = 0;    // each 1226 pumps messages this long first
+  int changeAtInfo = 0;    // counts down with each 1226; at 1 the stack changes first
   std::string lastTargetPath;
   bool quitOnDestroy = false;  // a helper process ends with its window
   int RequestCount(UINT msg) const;

@@ -213,8 +213,13 @@ TEST_F(ViewTest, EnterDoubleClickAndOpenBrowseIntoTheBoard) {
     ASSERT_TRUE(IsWindow(host_->ViewWindow()));
     EXPECT_EQ("TQuillBoard", ClassOf(host_->ViewWindow()));
     EXPECT_TRUE(IsWindowVisible(host_->ViewWindow()));
-    // The root view gave the browser its bar back when it went.
-    EXPECT_EQ(host_->OwnBar(), host_->MenuShown());
+    // The root view gave its items back when it went; the board view merged its own.
+    HMENU file = host_->OwnPopup(FCIDM_MENU_FILE);
+    EXPECT_EQ(7, GetMenuItemCount(file));
+    char first[64] = "";
+    GetMenuStringA(file, 0, first, sizeof first, MF_BYPOSITION);
+    EXPECT_STREQ("Save clip as...", first);
+    EXPECT_NE(host_->OwnBar(), host_->MenuShown());
     host_->Close();
     host_->Release();
     host_ = nullptr;

@@ -1,0 +1,215 @@
+// The board view with the real Quillory behind it: clips copied by this process (another program
+// to Quillory) become rows, previews, and the commands reach the program.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "common/QLCoreDefs.h"
+#include "common/QLInstance.h"
+#include "common/QLMessages.h"
+#include "common/clipsRiverurov.h"
+#include "common/registry.h"
+#include "folder/QF_Board.h"
+#include "tests/support/ClipboardHelpers.h"
+#include "tests/support/FileDialogs.h"
+#include "tests/support/MessageBoxes.h"
+#include "tests/support/ProgramRunner.h"
+#include "tests/support/SampleImages.h"
+#include "tests/unit/folder/BoardFixture.h"
+
+namespace foldertest {
+namespace {
+
+using testsupport::WaitUntil;
+
+LRESULT OwnerCount() { return SendMsgToOwner(WM_QL_GETCLIPSCOUNT, 0, 0); }
+
+bool CopyMetafile() {
+  HDC dc = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+  HBRUSH brush = CreateSolidBrush(RGB(200, 40, 40));
+  RECT r{10, 10, 200, 120};
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+  HENHMETAFILE meta = CloseEnhMetaFile(dc);
+  if (!testsupport::OpenClipboardRetry()) return false;
+  EmptyClipboard();
+  const bool ok = SetClipboardData(CF_ENHMETAFILE, meta) != nullptr;
+  CloseClipboard();
+  return ok;
+}
+
+std::string FileBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class BoardProgramTest : public BoardTest {};
+
+TEST_F(BoardProgramTest, RealQuilloryBehindTheBoard) {
+  testsupport::ProgramUnderTest program("board");
+  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(WaitUntil([] { return RiverurovIsActive() != FALSE; }, 10000));
+  const LRESULT base = OwnerCount();
+  auto copied = [&](LRESULT n) { return WaitUntil([&] { return OwnerCount() == base + n; }, 10000); };
+  ASSERT_TRUE(testsupport::SetClipboardText("alpha line\r\nsecond"));
+  ASSERT_TRUE(copied(1));
+  const std::vector<uint8_t> dib = testsupport::MakeDib24(300, 150, [](int x, int y, uint8_t *bgr) {
+    bgr[0] = static_cast<uint8_t>(x);
+    bgr[1] = static_cast<uint8_t>(y);
+    bgr[2] = 128;
+  });
+  ASSERT_TRUE(testsupport::SetClipboardFormats({{CF_DIB, std::string(dib.begin(), dib.end())}}));
+  ASSERT_TRUE(copied(2));
+  ASSERT_TRUE(CopyMetafile());
+  ASSERT_TRUE(copied(3));
+  ASSERT_TRUE(testsupport::SetClipboardText("omega"));
+  ASSERT_TRUE(copied(4));
+
+  OpenBoard(0);
+  TQuillBoard *b = Form();
+  ASSERT_NE(nullptr, b);
+  // Rows equal the stack.
+  const int rows = static_cast<int>(OwnerCount());
+  ASSERT_EQ(rows, ListView_GetItemCount(b->TheList()));
+  for (int i = 0; i < rows; ++i) {
+    TClipInfoRecord info{};
+    ASSERT_TRUE(GetClipInfo(static_cast<DWORD>(i), &info));
+    const TClipRow row = ClipRowOf(info);
+    EXPECT_EQ(row.Caption, CellText(i, 0)) << i;
+    EXPECT_EQ(row.FullSize, CellText(i, 1)) << i;
+    EXPECT_EQ(row.Comments, CellText(i, 2)) << i;
+  }
+  EXPECT_EQ("omega", CellText(0, 0));
+  EXPECT_EQ("alpha line", CellText(3, 0));
+  EXPECT_EQ("Clips in stack: " + std::to_string(rows) + "  (" +
+                BlankThousands(static_cast<uint32_t>(SendMsgToOwner(WM_QL_GETMEMORYUSED, 0, 0))) + " bytes)",
+            StatusPart(0));
+
+  // Previews: the picture, the metafile, the text.
+  Select(2);
+  EXPECT_EQ(TQuillBoard::TPanel::Image, b->ShownPanel());
+  EXPECT_EQ(0u, StatusPart(1).find("Image size: 300x150 pixels (preview "));
+  Select(1);
+  EXPECT_EQ(TQuillBoard::TPanel::Image, b->ShownPanel());
+  EXPECT_NE(std::string::npos, StatusPart(1).find(" mm, ")) << StatusPart(1);
+  EXPECT_NE(std::string::npos, StatusPart(1).find(" points (preview ")) << StatusPart(1);
+  Select(3);
+  EXPECT_EQ(TQuillBoard::TPanel::Text, b->ShownPanel());
+  EXPECT_EQ("alpha line\r\nsecond", WindowText(b->PreviewTextWnd()));
+  Select(2);
+  RequestShot("board-program");
+
+  // Save through the dialog: the file has the bytes of Quillory's own save of that clip.
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string saved = std::string(temp) + "board-saved-" + std::to_string(GetCurrentProcessId()) + ".qlsi";
+  const std::string own = std::string(temp) + "board-own-" + std::to_string(GetCurrentProcessId()) + ".qlsi";
+  DeleteFileA(saved.c_str());
+  {
+    testsupport::FileDialogDriver dialog(GetCurrentProcessId(), "Save As", saved);
+    host_->ChooseMenuCommand(CmdSaveClipAs);
+    EXPECT_TRUE(dialog.WaitDone());
+  }
+  ASSERT_TRUE(SaveClip(2, own.c_str()));
+  EXPECT_FALSE(FileBytes(saved).empty());
+  EXPECT_EQ(FileBytes(own), FileBytes(saved));
+  DeleteFileA(own.c_str());
+
+  // Activate row 2: it comes to the top, selected and focused, and is on the clipboard.
+  SendMessageA(b->TheList(), WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(WaitUntil([&] { return b->SelectedRow() == 0 && RowImage(0) == 2; }, 5000));
+  EXPECT_EQ(LVIS_FOCUSED, ListView_GetItemState(b->TheList(), 0, LVIS_FOCUSED));
+  EXPECT_TRUE(testsupport::GetClipboardFormat(CF_DIB).has_value());
+
+  // Delete by Del: "alpha line" goes.
+  Select(3);
+  ASSERT_EQ("alpha line", CellText(3, 0));
+  SendMessageA(b->TheList(), WM_KEYDOWN, VK_DELETE, 0);
+  ASSERT_TRUE(WaitUntil([&] { return ListView_GetItemCount(b->TheList()) == rows - 1; }, 5000));
+  EXPECT_EQ(rows - 1, OwnerCount());
+
+  // The picture goes by the tool bar; loading the saved file brings it back on top.
+  Select(0);
+  SendMessageA(b->Handle(), WM_COMMAND, MAKEWPARAM(TQuillBoard::BtnDelete, BN_CLICKED),
+               reinterpret_cast<LPARAM>(b->ToolBarMain()));
+  ASSERT_TRUE(WaitUntil([&] { return ListView_GetItemCount(b->TheList()) == rows - 2; }, 5000));
+  EXPECT_NE(2, RowImage(0));
+  {
+    testsupport::FileDialogDriver dialog(GetCurrentProcessId(), "Open", saved);
+    host_->ChooseMenuCommand(CmdLoadClipFrom);
+    EXPECT_TRUE(dialog.WaitDone());
+  }
+  ASSERT_TRUE(WaitUntil([&] { return ListView_GetItemCount(b->TheList()) == rows - 1; }, 5000));
+  EXPECT_EQ(2, RowImage(0));
+  DeleteFileA(saved.c_str());
+
+  // Pause, plain text and profiles from the menu, and from outside.
+  host_->ChooseMenuCommand(CmdPause);
+  ASSERT_TRUE(WaitUntil([&] { return b->Paused(); }, 5000));
+  EXPECT_TRUE(EngineIsPaused());
+  RequestShot("board-program-paused");
+  host_->ChooseMenuCommand(CmdRun);
+  ASSERT_TRUE(WaitUntil([&] { return !b->Paused(); }, 5000));
+  host_->ChooseMenuCommand(CmdPlainTextMode);
+  ASSERT_TRUE(WaitUntil([&] { return b->PlainText(); }, 5000));
+  EXPECT_TRUE(PlainTextModeIsOn());
+  host_->ChooseMenuCommand(CmdPlainTextMode);
+  ASSERT_TRUE(WaitUntil([&] { return !b->PlainText(); }, 5000));
+  host_->ChooseMenuCommand(CmdDesignerProfile);
+  ASSERT_TRUE(WaitUntil([&] { return b->ProfileId() == 1; }, 5000));
+  EXPECT_EQ(1u, GetCurrentProfileId());
+  EXPECT_EQ(1, SendMessageA(b->ComboProfile(), CB_GETCURSEL, 0, 0));
+  SendMessageA(b->ComboProfile(), CB_SETCURSEL, 0, 0);
+  SendMessageA(GetParent(b->ComboProfile()), WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(b->ComboProfile()));
+  ASSERT_TRUE(WaitUntil([&] { return b->ProfileId() == 0; }, 5000));
+  EXPECT_TRUE(program.RunSecondInstance("-PAUSE").finished);
+  ASSERT_TRUE(WaitUntil([&] { return b->Paused(); }, 5000));
+  EXPECT_EQ(3, ButtonImage(TQuillBoard::BtnPauseRun));
+  EXPECT_TRUE(program.RunSecondInstance("-PAUSE").finished);
+  ASSERT_TRUE(WaitUntil([&] { return !b->Paused(); }, 5000));
+
+  // Stop: No keeps it running, Yes ends it; the view then tells it is gone.
+  {
+    testsupport::MessageBoxWatcher watcher(GetCurrentProcessId(), IDNO, 0, "Confirm please");
+    host_->ChooseMenuCommand(CmdStop);
+    ASSERT_TRUE(watcher.WaitForCount(1));
+    EXPECT_TRUE(watcher.Seen()[0].question);
+    EXPECT_EQ("This will turn off all advanced functions of clipboard.\n\rAre you sure you want to stop Quillory?",
+              watcher.Texts()[0]);
+  }
+  Pump();
+  EXPECT_TRUE(program.IsRunning());
+  {
+    testsupport::MessageBoxWatcher watcher(GetCurrentProcessId(), IDYES, 0, "Confirm please");
+    host_->ChooseMenuCommand(CmdStop);
+    ASSERT_TRUE(watcher.WaitForCount(1));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return !program.IsRunning(); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return !b->Active(); }, 5000));
+  EXPECT_EQ("Data source not found, start Quillory", StatusPart(0));
+}
+
+TEST_F(BoardProgramTest, RunStartsQuilloryAndTheListFills) {
+  testsupport::ProgramUnderTest program("board-run");
+  RegWriteString(QLRootHKey, QLEngineKey, "MainBinDir", true, program.Dir().c_str());
+  RegWriteBool(QLRootHKey, QLClipperKey, "Paused", true, true);
+  OpenBoard(0);
+  TQuillBoard *b = Form();
+  ASSERT_FALSE(b->Active());
+  host_->ChooseMenuCommand(CmdRun);
+  EXPECT_FALSE(RegReadBoolDef(QLRootHKey, QLClipperKey, "Paused", true));
+  ASSERT_TRUE(WaitUntil([&] { return b->Active(); }, 20000));
+  EXPECT_FALSE(b->Paused());
+  ASSERT_TRUE(testsupport::SetClipboardText("after the start"));
+  ASSERT_TRUE(WaitUntil([&] { return ListView_GetItemCount(b->TheList()) > 0 && CellText(0, 0) == "after the start"; }, 10000));
+  EXPECT_EQ(0u, StatusPart(0).find("Clips in stack: "));
+  EXPECT_TRUE(PostToRunningInstance(WM_QL_UNLOADAPP));
+  ASSERT_TRUE(WaitUntil([] { return !testsupport::NamedMutexExists(QLRunningMutexName); }, 20000));
+}
+
+}  // namespace
+}  // namespace foldertest
