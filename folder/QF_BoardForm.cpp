@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/QLCoreDefs.h"
+#include "common/QLHelp.h"
 #include "common/QLInstance.h"
 #include "common/QLMessages.h"
 #include "common/clipsRiverurov.h"
@@ -14,10 +15,6 @@
 #include "folder/QFServer.h"
 #include "folder/QF_Board.h"
 
-#if __has_include("common/QLHelp.h")
-#include "common/QLHelp.h"
-#define QF_HAVE_HELP 1
-#endif
 
 namespace {
 
@@ -827,10 +824,8 @@ void TQuillBoard::ExecuteCommand(UINT id) {
     case CmdDefaultProfile:
     case CmdDesignerProfile:
     case CmdCoderProfile: SelectProfile(static_cast<int>(id - CmdDefaultProfile)); return;
-#ifdef QF_HAVE_HELP
     case CmdHelpCtrlV: ShowHelpTopic("/HTML/EnhPaste/CtrlV.htm", "full"); return;
     case CmdManual: ShowHelpTopic("/HTML/Folders/index.htm", "full"); return;
-#endif
     case CmdQuilloryOnline: StartMainProgram("-HOMEPAGE"); return;
     default: return;
   }
@@ -1246,11 +1241,7 @@ void TQuillBoard::OnControlCommand(HWND control, WORD code, WORD id) {
       return;
     case BtnPauseRun: PauseOrRun(); return;
     case BtnStop: Stop(); return;
-    case BtnHelp:
-#ifdef QF_HAVE_HELP
-      ShowHelp();
-#endif
-      return;
+    case BtnHelp: ShowHelp(); return;
     case BtnCloseInfo: ShowPreviewPane(false); return;
     default: return;
   }
