@@ -3,7 +3,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +58,7 @@ TEST_F(BoardTest, RowsEqualTheStackWithTheirPreviews) {
   EXPECT_EQ("first line\r\nsecond line\r\nthird", WindowText(b->PreviewTextWnd()));
   EXPECT_EQ("", StatusPart(1));
   EXPECT_TRUE(b->ClipIsUsable());
+  RequestShot("board-text");
 
   Select(1);
   EXPECT_EQ(TQuillBoard::TPanel::Image, b->ShownPanel());
@@ -452,6 +455,36 @@ TEST_F(BoardTest, StackChangeInsideTheViewsOwnRequest) {
   }
 }
 
+TEST_F(BoardTest, ClipboardPopupOpenInTheBrowsersBar) {
+  StartOwner(SampleClips());
+  OpenBoard(0);
+  Select(0);
+  HWND window = host_->Window();
+  SetForegroundWindow(window);
+  // The menu loop runs on this thread; another one walks it and takes the picture.
+  std::atomic<bool> seen{false};
+  std::thread walker([&] {
+    Sleep(300);
+    for (int i = 0; i < 3; ++i) {
+      PostMessageA(window, WM_KEYDOWN, VK_RIGHT, 0);
+      Sleep(100);
+    }
+    PostMessageA(window, WM_KEYDOWN, VK_DOWN, 0);
+    Sleep(400);
+    seen = FindWindowA("#32768", nullptr) != nullptr;
+    testsupport::RequestScreenshot("folder-board-clipboard-menu", 200);
+    for (int i = 0; i < 3; ++i) {
+      PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+      Sleep(100);
+    }
+  });
+  PostMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
+  Pump();
+  testsupport::WaitUntil([&] { return false; }, 2500);
+  walker.join();
+  EXPECT_TRUE(seen.load());
+}
+
 TEST_F(BoardTest, HungOwnerStallsTheViewOneBoundAtMost) {
   testsupport::TestOwnerProcess owner;
   ASSERT_TRUE(owner.Start("--clips 256"));
@@ -490,6 +523,66 @@ TEST_F(BoardTest, SlowOwnerThatNeverHangsCostsOneBound) {
   SendMessageA(b->Handle(), WM_QL_STACKCHANGED, 0, 0);
   EXPECT_EQ(0u, StatusPart(0).find("Clips in stack: 256  ("));
   EXPECT_TRUE(b->Responding());
+}
+
+}  // namespace
+}  // namespace foldertest
+
+namespace foldertest {
+namespace {
+
+struct HandleCounts {
+  int gdi = 0;
+  int menus = 0;
+  bool operator==(const HandleCounts &) const = default;
+};
+
+// GetGuiResources is a stub under Wine: count the handle indices that name a live object.
+HandleCounts CountHandles() {
+  HandleCounts c;
+  for (uintptr_t i = 1; i < 65536; ++i) {
+    if (GetObjectType(reinterpret_cast<HGDIOBJ>(i))) ++c.gdi;
+    if (IsMenu(reinterpret_cast<HMENU>(i))) ++c.menus;
+  }
+  return c;
+}
+
+TEST_F(BoardTest, RefreshesAndViewsLeaveNoHandlesBehind) {
+  StartOwner(SampleClips());
+  OpenBoard(0);
+  TQuillBoard *b = Form();
+  HWND form = b->Handle();
+  RECT r{};
+  GetWindowRect(form, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  auto refreshes = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      Select(i % 2);  // the picture, then the text
+      SendMessageA(form, WM_QL_STACKCHANGED, 0, 0);
+      SetWindowPos(form, nullptr, 0, 0, w - (i % 7) * 20, h - (i % 5) * 10, SWP_NOMOVE | SWP_NOZORDER);
+    }
+  };
+  refreshes(20);
+  const HandleCounts before = CountHandles();
+  refreshes(1000);
+  const HandleCounts after = CountHandles();
+  EXPECT_EQ(before.gdi, after.gdi);
+  EXPECT_EQ(before.menus, after.menus);
+
+  auto views = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      host_->CloseView();
+      OpenBoard(i % 2);
+    }
+  };
+  views(2);
+  const HandleCounts viewsBefore = CountHandles();
+  const LONG refs = host_->RefCount();
+  views(50);
+  const HandleCounts viewsAfter = CountHandles();
+  EXPECT_EQ(viewsBefore.gdi, viewsAfter.gdi);
+  EXPECT_EQ(viewsBefore.menus, viewsAfter.menus);
+  EXPECT_EQ(refs, host_->RefCount());
 }
 
 }  // namespace
