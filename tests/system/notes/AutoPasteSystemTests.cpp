@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "settings/props.h"
@@ -509,4 +510,35 @@ TEST_F(AutoPasteTest, NewFromClipboardInTheRecordsMenuMakesARecordOfTheClip) {
   EXPECT_EQ(TopClipText(), "older clip");
   Command(IDM_FILE_SAVE);
   EXPECT_EQ(ReadLib(AutoFile), RecordsFileBytes({"one", "older clip", "two"}));
+}
+
+TEST_F(AutoPasteTest, AViewerThatStopsAnsweringBehindTheWindowHoldsNothingUp) {
+  ASSERT_NO_FATAL_FAILURE(StartOn({"start"}));
+  SetEditor("start", 5, 5);
+  Command(IDM_AUTOPASTE_BOTTOM);
+  const HWND editor = Editor(), notes = Notes();
+  auto text = [&] {
+    char buffer[256] = "";
+    SendMessageA(editor, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer));
+    return std::string(buffer);
+  };
+  // The viewer behind the window lives on this thread, which now stops taking messages while
+  // another thread copies twice and asks the program something in between.
+  bool collected = false, answered = false;
+  std::thread other([&] {
+    if (!SetClipboardText("one")) return;
+    const DWORD start = GetTickCount();
+    while (text() != "start\r\none" && GetTickCount() - start < Patience) Sleep(20);
+    DWORD_PTR result = 0;
+    answered = SendMessageTimeoutA(notes, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+    if (!SetClipboardText("two")) return;
+    while (text() != "start\r\none\r\ntwo" && GetTickCount() - start < Patience) Sleep(20);
+    collected = text() == "start\r\none\r\ntwo";
+  });
+  other.join();
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(collected) << text();
+  // Taking messages again, the viewer is still in the chain.
+  ASSERT_NO_FATAL_FAILURE(Copy("three"));
+  EXPECT_EQ(EditorText(), "start\r\none\r\ntwo\r\nthree");
 }
