@@ -199,7 +199,7 @@ bool TWhereIsYourSmile::PasteClipboardText(uint8_t placement) {
   }
   switch (placement) {
     case 1:  // at the caret
-      SendMessageA(EditBox, EM_SETSEL, sel.cpMin, sel.cpMin);
+      if (sel.cpMax != sel.cpMin) SendMessageA(EditBox, EM_SETSEL, sel.cpMin, sel.cpMin);
       SendMessageA(EditBox, EM_SCROLLCARET, 0, 0);
       break;
     case 2:  // on top, above an empty line
@@ -321,16 +321,17 @@ void TWhereIsYourSmile::WMDrawClipboard(TMessage &msg) {
 
 bool TWhereIsYourSmile::EditorIsBlank() const {
   if (!EditBox) return true;
-  // Read in pieces: a long record is seldom blank past its first characters.
-  constexpr LONG Piece = 4096;
+  // Read in pieces, the first one short: a record that is not blank nearly always shows it in
+  // its first characters, and this runs at every change of the text.
+  constexpr LONG FirstPiece = 256, Piece = 4096;
   GETTEXTLENGTHEX how{GTL_NUMCHARS | GTL_PRECISE, CP_ACP};
   const LONG length = static_cast<LONG>(
       SendMessageA(EditBox, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&how), 0));
   std::string piece(static_cast<size_t>(Piece) * 2 + 1, '\0');
-  for (LONG at = 0; at < length; at += Piece) {
+  for (LONG at = 0, size = FirstPiece; at < length; at += size, size = Piece) {
     TEXTRANGEA range{};
     range.chrg.cpMin = at;
-    range.chrg.cpMax = std::min(length, at + Piece);
+    range.chrg.cpMax = std::min(length, at + size);
     range.lpstrText = piece.data();
     const LRESULT got = SendMessageA(EditBox, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
     if (got <= 0) break;
