@@ -4,6 +4,7 @@
 #include <richedit.h>
 
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -744,4 +745,39 @@ TEST_F(NotesWindowTest, PasteModesMarkBothMenusTheCaptionAndThePasteButton) {
   ASSERT_TRUE(w->OpenNotesFile("Other", true, false));
   EXPECT_EQ(w->AutoPasteMode, 0);
   EXPECT_EQ(w->Caption(), "Other");
+}
+
+TEST_F(NotesWindowTest, EveryWayOfPastingTakesThePlainTextBesideRichText) {
+  Create();
+  Fill({"<>"});
+  const UINT rtf = RegisterFormat("Rich Text Format");
+  ASSERT_TRUE(SetClipboardFormats({{CF_TEXT, std::string("plain") + '\0'},
+                                   {rtf, std::string("{\\rtf1\\ansi {\\b rich} words}") + '\0'}}));
+  w->RefreshControls();
+  struct Way {
+    const char *name;
+    std::function<void()> paste;
+  };
+  const std::vector<Way> ways = {
+      {"Ctrl+V", [&] {
+         HeldKeys ctrl({VK_CONTROL});
+         SendMessageA(w->EditBox, WM_KEYDOWN, 'V', 1);
+         SendMessageA(w->EditBox, WM_CHAR, 0x16, 1);
+       }},
+      {"Shift+Insert", [&] {
+         HeldKeys shift({VK_SHIFT});
+         SendMessageA(w->EditBox, WM_KEYDOWN, VK_INSERT, 1);
+       }},
+      {"Paste", [&] { SendMessageA(w->Handle(), WM_COMMAND, IDM_EDIT_PASTE, 0); }},
+      {"WM_PASTE", [&] { SendMessageA(w->EditBox, WM_PASTE, 0, 0); }},
+  };
+  for (const Way &way : ways) {
+    SCOPED_TRACE(way.name);
+    SendMessageA(w->EditBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("<>"));
+    SendMessageA(w->EditBox, EM_SETSEL, 1, 1);
+    way.paste();
+    char text[64] = "";
+    GetWindowTextA(w->EditBox, text, sizeof text);
+    EXPECT_STREQ(text, "<plain>");
+  }
 }
