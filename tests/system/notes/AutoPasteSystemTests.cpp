@@ -492,6 +492,30 @@ TEST_F(AutoPasteTest, NewFromClipboardInTheRecordsMenuMakesARecordOfTheClip) {
   ASSERT_TRUE(WaitUntil([&] { return AskOwner(clips, WM_QL_GETCLIPSCOUNT) == 1; }, Patience));
   ASSERT_NO_FATAL_FAILURE(Copy("newer clip"));
   ASSERT_TRUE(WaitUntil([&] { return AskOwner(clips, WM_QL_GETCLIPSCOUNT) == 2; }, Patience));
+  auto chooseSecondClip = [&] {
+    ASSERT_NO_FATAL_FAILURE(FocusNotes());
+    TapKey(VK_MENU);
+    TapKey(VK_RIGHT);
+    TapKey(VK_RIGHT);
+    TapKey(VK_DOWN);
+    ASSERT_TRUE(WaitUntil([&] { return MenuIsOpen(); }, Patience));
+    TapKey(VK_DOWN);
+    TapKey(VK_RIGHT);
+    TapKey(VK_DOWN);
+  };
+  // While another program holds the clipboard open the clip cannot get there: no record is made
+  // of whatever the clipboard holds.
+  ASSERT_TRUE(OpenClipboardRetry());
+  ASSERT_NO_FATAL_FAILURE(chooseSecondClip());
+  TapKey(VK_RETURN);
+  ASSERT_TRUE(WaitUntil([&] { return !MenuIsOpen(); }, Patience));
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(Notes(), WM_NULL, 0, 0, SMTO_NORMAL, Patience, &ignored);
+  CloseClipboard();
+  EXPECT_EQ(PageText(), "Page 2 of 2");
+  EXPECT_EQ(EditorText(), "two\r\n");
+  // The engine puts the chosen clip on top once the clipboard is free again.
+  ASSERT_TRUE(WaitUntil([&] { return TopClipText() == "older clip"; }, Patience)) << TopClipText();
   // "Records" → "New from clipboard" → the second clip, with the keyboard.
   ASSERT_NO_FATAL_FAILURE(FocusNotes());
   TapKey(VK_MENU);
@@ -505,11 +529,11 @@ TEST_F(AutoPasteTest, NewFromClipboardInTheRecordsMenuMakesARecordOfTheClip) {
   RequestScreenshot("notes-new-from-clipboard-menu", 800);
   ASSERT_NO_FATAL_FAILURE(Changing([&] { TapKey(VK_RETURN); }));
   ASSERT_TRUE(WaitUntil([&] { return PageText() == "Page 2 of 3"; }, Patience)) << PageText();
-  EXPECT_EQ(EditorText(), "older clip");
-  EXPECT_EQ(GetClipboardText().value_or(""), "older clip");
-  EXPECT_EQ(TopClipText(), "older clip");
+  EXPECT_EQ(EditorText(), "newer clip");
+  EXPECT_EQ(GetClipboardText().value_or(""), "newer clip");
+  EXPECT_EQ(TopClipText(), "newer clip");
   Command(IDM_FILE_SAVE);
-  EXPECT_EQ(ReadLib(AutoFile), RecordsFileBytes({"one", "older clip", "two"}));
+  EXPECT_EQ(ReadLib(AutoFile), RecordsFileBytes({"one", "newer clip", "two"}));
 }
 
 TEST_F(AutoPasteTest, AViewerThatStopsAnsweringBehindTheWindowHoldsNothingUp) {
