@@ -24,8 +24,10 @@ namespace {
 
 constexpr int Clips = 256;
 
-// The floor: what any list of the stack must do.
-void Floor(HWND bare, TClipInfoRecord &record) {
+// The floor: what any list of the stack must do. Held: the list draws once at the end, as the
+// view does it (a visible list view under Wine draws every inserted row on its own otherwise).
+void Floor(HWND bare, TClipInfoRecord &record, bool held) {
+  if (held) SendMessageA(bare, WM_SETREDRAW, FALSE, 0);
   ListView_DeleteAllItems(bare);
   for (int i = 0; i < Clips; ++i) {
     GetClipInfo(static_cast<DWORD>(i), &record);
@@ -43,6 +45,10 @@ void Floor(HWND bare, TClipInfoRecord &record) {
     sub.iSubItem = 2;
     sub.pszText = const_cast<char *>(row.Comments.c_str());
     SendMessageA(bare, LVM_SETITEMTEXTA, i, reinterpret_cast<LPARAM>(&sub));
+  }
+  if (held) {
+    SendMessageA(bare, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(bare, nullptr, FALSE);
   }
   UpdateWindow(bare);
 }
@@ -91,9 +97,10 @@ int main() {
   const int runs = 30;
   double floor = 0, fromEmpty = 0, over = 0;
   // Alternated, so that both see the same machine load.
-  std::vector<double> floors, empties, overs;
+  std::vector<double> floors, heldFloors, empties, overs;
   for (int i = 0; i < runs; ++i) {
-    floors.push_back(bench::MedianMicros(1, [&] { Floor(bare, record); }));
+    floors.push_back(bench::MedianMicros(1, [&] { Floor(bare, record, false); }));
+    heldFloors.push_back(bench::MedianMicros(1, [&] { Floor(bare, record, true); }));
     ShowWindow(bare, SW_HIDE);
     empties.push_back(bench::MedianMicros(1, handle1330, [&] { ListView_DeleteAllItems(form->TheList()); }));
     overs.push_back(bench::MedianMicros(1, handle1330));
@@ -106,8 +113,18 @@ int main() {
   floor = median(floors);
   fromEmpty = median(empties);
   over = median(overs);
+  {
+    const double infos = bench::MedianMicros(5, [&] {
+      for (int i = 0; i < Clips; ++i) GetClipInfo(static_cast<DWORD>(i), &record);
+    });
+    bench::Note("of the floor, 256 clip info requests alone: " + std::to_string(infos) + " us");
+  }
+  const double heldFloor = median(heldFloors);
   bench::Report("board view: one 1330 with 256 clips, from an empty list", fromEmpty, floor, 2.0);
   bench::Report("board view: one 1330 with 256 clips, over 256 rows", over, floor, 2.0);
+  bench::Note("the same against the floor with the bare list's drawing held until the end:");
+  bench::Report("board view: one 1330 with 256 clips, from an empty list (held floor)", fromEmpty, heldFloor, 2.0);
+  bench::Report("board view: one 1330 with 256 clips, over 256 rows (held floor)", over, heldFloor, 2.0);
   DestroyWindow(bare);
   host->Close();
   host->Release();
