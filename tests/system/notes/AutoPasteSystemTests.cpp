@@ -379,7 +379,7 @@ TEST_F(AutoPasteTest, PasteModeMenuWithRealClicksAndTheChainAroundTheWindow) {
   EXPECT_EQ(ReadLib(AutoFile), RecordsFileBytes({"line\r\nword\r\nmore"}));
 }
 
-TEST_F(NotesProgramTest, OpenNamesWithAFolderAreTakenFromTheCallersFolder) {
+TEST_F(NotesProgramTest, OpenAndLoadClipNamesAreTakenFromTheCallersFolder) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const std::string elsewhere = program->Dir() + "\\elsewhere";
   ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
@@ -407,6 +407,16 @@ TEST_F(NotesProgramTest, OpenNamesWithAFolderAreTakenFromTheCallersFolder) {
   // Nothing was made in the program's folder.
   EXPECT_EQ(GetFileAttributesA((program->Dir() + "\\sub").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesA((program->Dir() + "\\Up.QuillClipsLib").c_str()), INVALID_FILE_ATTRIBUTES);
+  // "-LOADCLIP" takes its name from the caller's folder too, a bare one included: the error names
+  // the file it looked for.
+  Second("-LOADCLIP sub\\gone.clip");
+  ASSERT_TRUE(program->RunSecondInstance("-LOADCLIP sub\\gone.clip", Patience, elsewhere).finished);
+  ASSERT_TRUE(program->RunSecondInstance("-LOADCLIP bare.clip", Patience, elsewhere).finished);
+  ASSERT_TRUE(boxes->WaitForCount(3));
+  EXPECT_EQ(boxes->Texts(), (std::vector<std::string>{
+                                "Can load clip from file:\n\r" + program->Dir() + "\\sub\\gone.clip",
+                                "Can load clip from file:\n\r" + elsewhere + "\\sub\\gone.clip",
+                                "Can load clip from file:\n\r" + elsewhere + "\\bare.clip"}));
   // An empty name only brings the window forward.
   ShowWindow(Notes(), SW_HIDE);
   Second("-OPEN");
