@@ -52,6 +52,9 @@ HANDLE OpenForReading(const std::string &full) {
   return file;
 }
 
+// The shortest record a file can hold: "#begin" and "#end", each ended by a CR.
+constexpr size_t MinRecordBytes = 12;
+
 // The whole file (its size was checked on opening); what was read before a failure, with failed set.
 std::string ReadWhole(HANDLE file, bool &failed) {
   LARGE_INTEGER size = {};
@@ -352,36 +355,39 @@ void TRecordsFiles::LoadNotesFile(const std::string &path) {
     readOnly = true;
   } else {
     enum class TStop { None, IoError, Invalid, Limit } stop = TStop::None;
-    std::vector<std::string> texts;
+    // The file's bytes become the block of its texts.
+    std::string block;
+    std::vector<size_t> ends;
     bool skipped = false;
     try {
       bool readFailed = false;
-      const std::string bytes = ReadWhole(file, readFailed);
-      records::TRecordReader reader(bytes, readFailed);
-      std::string text;
+      block = ReadWhole(file, readFailed);
+      records::TRecordReader reader(block, readFailed);
+      ends.reserve(std::min<size_t>(block.size() / MinRecordBytes + 1, MaxNotesCount));
+      size_t textsEnd = 0;
       bool ioError = false;
-      texts.reserve(256);
       while (!reader.AtEnd()) {
-        if (!records::ReadRecord(reader, text, ioError)) {
+        const size_t start = textsEnd;
+        if (!records::CompactNextRecord(reader, block.data(), textsEnd, ioError)) {
           stop = ioError ? TStop::IoError : TStop::Invalid;
           break;
         }
-        if (texts.size() >= static_cast<size_t>(MaxNotesCount)) {
+        if (ends.size() >= static_cast<size_t>(MaxNotesCount)) {
+          textsEnd = start;
           stop = TStop::Limit;
           break;
         }
-        // The next record gets a block of about this one's size, so texts are copied once.
-        const size_t room = text.size() + 64;
-        texts.push_back(std::move(text));
-        text.reserve(room);
+        ends.push_back(textsEnd);
       }
       skipped = reader.SkippedText() || reader.StoppedAtCtrlZ();
+      block.resize(textsEnd);
     } catch (const std::bad_alloc &) {
-      texts.clear();
+      block = std::string();
+      ends.clear();
       stop = TStop::IoError;
     }
     CloseHandle(file);
-    store_.LoadNotes(std::move(texts));
+    store_.LoadNotes(std::move(block), ends);
     switch (stop) {
       case TStop::IoError:
         ShowReadError(full);
@@ -422,38 +428,45 @@ void TRecordsFiles::LoadTrashFile(const std::string &path) {
     // An existing file that would not open still holds entries that a write would replace.
     keepTrashOriginal_ = Exists(full);
   } else {
-    std::vector<std::string> texts;
+    std::string block;
+    std::vector<size_t> ends;
     bool early = false;
-    size_t kept = 0;
     try {
       bool readFailed = false;
-      const std::string bytes = ReadWhole(file, readFailed);
-      records::TRecordReader reader(bytes, readFailed);
-      std::string text;
+      block = ReadWhole(file, readFailed);
+      records::TRecordReader reader(block, readFailed);
+      size_t textsEnd = 0;
       bool ioError = false;
       while (!reader.AtEnd()) {
-        if (!records::ReadRecord(reader, text, ioError)) {
+        const size_t start = textsEnd;
+        if (!records::CompactNextRecord(reader, block.data(), textsEnd, ioError)) {
           if (ioError) {
             ShowReadError(full);
             early = true;
           }
           break;
         }
-        if (kept >= static_cast<size_t>(MaxTrashCount)) {
+        if (ends.size() >= static_cast<size_t>(MaxTrashCount)) {
+          textsEnd = start;
           early = true;
           break;
         }
-        if (!IsBlankText(text)) ++kept;
-        texts.emplace_back(text);
+        // Blank entries are not kept.
+        if (IsBlankText(std::string_view(block.data() + start, textsEnd - start)))
+          textsEnd = start;
+        else
+          ends.push_back(textsEnd);
       }
       early = early || reader.SkippedText() || reader.StoppedAtCtrlZ() ||
               reader.UnfinishedRecord();
+      block.resize(textsEnd);
     } catch (const std::bad_alloc &) {
-      texts.clear();
+      block = std::string();
+      ends.clear();
       early = true;
     }
     CloseHandle(file);
-    store_.LoadTrash(std::move(texts));
+    store_.LoadTrash(std::move(block), ends);
     keepTrashOriginal_ = early;
   }
   trashFilePath_ = full;

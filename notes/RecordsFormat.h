@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -57,7 +58,13 @@ class TRecordReader {
   bool UnfinishedRecord() const { return unfinishedRecord_; }
 
  private:
-  friend bool ReadRecord(TRecordReader &file, std::string &text, bool &ioError);
+  template <class TOut>
+  friend bool ReadNextRecord(TRecordReader &file, TOut out, bool &ioError);
+// The same for a reader constructed over `whole` itself: the text is moved down to
+// whole[textsEnd...], right after the texts read before, and textsEnd moves past it (it stays
+// where it was unless the result is true). Every text is shorter than the bytes read for it, so
+// the file's bytes become the block of its texts without a copy.
+bool CompactNextRecord(TRecordReader &file, char *whole, size_t &textsEnd, bool &ioError);
   bool Fill();
 
   TByteSource *source_ = nullptr;  // nullptr: the whole data is in memory
@@ -68,6 +75,7 @@ class TRecordReader {
   std::string carry_;  // a line that runs across buffer refills
   bool eof_ = false, ioError_ = false, ctrlZ_ = false;
   bool skipLf_ = false;  // the last line ended with a CR: an LF next belongs to it
+  bool lineHasNul_ = false;  // the line ReadLine gave last holds a NUL
   bool skippedText_ = false, stoppedAtCtrlZ_ = false, unfinishedRecord_ = false;
 };
 
@@ -75,6 +83,11 @@ class TRecordReader {
 // data ended inside a record (that record is dropped). Not ok with ioError true: a read failed.
 // A record's text is its text lines, each followed by CR LF.
 bool ReadRecord(TRecordReader &file, std::string &text, bool &ioError);
+// The same for a reader constructed over `whole` itself: the text is moved down to
+// whole[textsEnd...], right after the texts read before, and textsEnd moves past it (it stays
+// where it was unless the result is true). Every text is shorter than the bytes read for it, so
+// the file's bytes become the block of its texts without a copy.
+bool CompactNextRecord(TRecordReader &file, char *whole, size_t &textsEnd, bool &ioError);
 
 // Where written bytes go: Write returns false on an I/O error.
 class TByteSink {
@@ -83,7 +96,8 @@ class TByteSink {
   virtual bool Write(const char *data, size_t size) = 0;
 };
 
-// Collects records and hands them to the sink in blocks; the first failure sticks.
+// Collects whole records and hands them to the sink once at least `bufferSize` bytes are
+// buffered (SIZE_MAX: only at Flush); the first failure sticks.
 class TRecordWriter {
  public:
   explicit TRecordWriter(TByteSink &sink, size_t bufferSize = 64 * 1024);
@@ -91,13 +105,16 @@ class TRecordWriter {
   bool Failed() const { return failed_; }
   // Bytes the sink accepted so far, and those plus the ones still buffered.
   uint64_t BytesWritten() const { return written_; }
-  uint64_t BytesQueued() const { return written_ + buffer_.size(); }
+  uint64_t BytesQueued() const { return written_ + used_; }
 
  private:
   friend bool WriteRecord(TRecordWriter &file, std::string_view text, long position);
+  // Room for n more bytes at the end of the buffer.
+  char *Room(size_t n);
 
   TByteSink &sink_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0, used_ = 0;
   size_t bufferSize_;
   uint64_t written_ = 0;
   bool failed_ = false;
@@ -110,5 +127,16 @@ bool WriteRecord(TRecordWriter &file, std::string_view text, long position);
 
 // The bytes WriteRecord produces, appended to out.
 void AppendRecord(std::string &out, std::string_view text, long position);
+
+// The first `c` in [p, end), or nullptr. A word at a time: the C runtime's memchr goes byte by
+// byte under Wine, and records files are scanned whole at every load and save.
+const char *FindByte(const char *p, const char *end, char c);
+// The first CR or LF in [p, end), or nullptr.
+const char *FindLineBreak(const char *p, const char *end);
+// The first CR or NUL in [p, end), or nullptr.
+const char *FindCrOrNul(const char *p, const char *end);
+// The scans and copies use SSE2 where the processor has it; tests turn that off to run the
+// word-at-a-time ones as well.
+void SetVectorScans(bool enabled);
 
 }  // namespace records

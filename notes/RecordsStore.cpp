@@ -1,12 +1,28 @@
 #include "notes/RecordsStore.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/routines_text.h"
 
 namespace {
-const std::string EmptyText;
+
+// The texts one after another, and where each ends.
+std::string JoinTexts(const std::vector<std::string> &texts, std::vector<size_t> &ends) {
+  size_t total = 0;
+  for (const std::string &text : texts) total += text.size();
+  std::string block;
+  block.reserve(total);
+  ends.clear();
+  ends.reserve(texts.size());
+  for (const std::string &text : texts) {
+    block += text;
+    ends.push_back(block.size());
+  }
+  return block;
 }
+
+}  // namespace
 
 TRecordsStore::TRecordsStore(TRecordsHost &host) : host_(host), notes_(1) {}
 
@@ -14,22 +30,22 @@ std::string TRecordsStore::GetNoteText(int position) {
   if (!ValidPosition(position)) return {};
   // The editor is read only while its modified flag is set: an untouched record keeps its bytes.
   if (position == currentNote_ && host_.GetEditorModified()) return host_.GetEditorText();
-  return notes_[position];
+  return std::string(notes_[position].View());
 }
 
-const std::string &TRecordsStore::StoredNoteText(int position) const {
-  return ValidPosition(position) ? notes_[position] : EmptyText;
+std::string_view TRecordsStore::StoredNoteText(int position) const {
+  return ValidPosition(position) ? notes_[position].View() : std::string_view();
 }
 
-std::string TRecordsStore::GetTrashText(int index) const { return TrashText(index); }
+std::string TRecordsStore::GetTrashText(int index) const { return std::string(TrashText(index)); }
 
-const std::string &TRecordsStore::TrashText(int index) const {
-  return index >= 0 && index < TrashCount() ? trash_[index] : EmptyText;
+std::string_view TRecordsStore::TrashText(int index) const {
+  return index >= 0 && index < TrashCount() ? trash_[index].View() : std::string_view();
 }
 
 void TRecordsStore::SetNoteText(int position, std::string_view text) {
   if (readOnly_ || !ValidPosition(position)) return;
-  notes_[position] = text;
+  notes_[position].Assign(text);
   SetModified(ModifiedNotes);
   if (position == currentNote_) {
     ++changeLock_;
@@ -46,7 +62,7 @@ bool TRecordsStore::InsertNote(int position, std::string_view text) {
     host_.ShowLimitMessage();
     return false;
   }
-  notes_.insert(notes_.begin() + position, std::string(text));
+  notes_.insert(notes_.begin() + position, TRecordText(text));
   SetModified(ModifiedNotes);
   // The editor keeps showing the same record, now one place further on.
   if (position <= currentNote_) ++currentNote_;
@@ -74,8 +90,8 @@ void TRecordsStore::SelectNote(int position, bool keepEdits, bool bringToFront) 
   if (position != currentNote_) {
     host_.AutoPasteOff();
     ++changeLock_;
-    if (keepEdits && host_.GetEditorModified()) notes_[currentNote_] = host_.GetEditorText();
-    host_.SetEditorText(notes_[position]);
+    if (keepEdits && host_.GetEditorModified()) notes_[currentNote_].Assign(host_.GetEditorText());
+    host_.SetEditorText(notes_[position].View());
     host_.SetEditorModified(false);
     currentNote_ = position;
     --changeLock_;
@@ -86,7 +102,8 @@ void TRecordsStore::SelectNote(int position, bool keepEdits, bool bringToFront) 
 
 void TRecordsStore::ClearNotes(bool refresh) {
   ++changeLock_;
-  notes_.assign(1, std::string());
+  notes_.assign(1, TRecordText());
+  notesBlock_ = std::string();
   currentNote_ = 0;
   host_.SetEditorText({});
   if (refresh) host_.RefreshControls();
@@ -128,7 +145,7 @@ void TRecordsStore::RemoveFromTrash(int index) {
 
 bool TRecordsStore::RestoreFromTrash(int index, int position) {
   if (index < 0 || index >= TrashCount()) return false;
-  if (!InsertNote(position, trash_[index])) return false;
+  if (!InsertNote(position, trash_[index].View())) return false;
   RemoveFromTrash(index);
   return true;
 }
@@ -145,6 +162,7 @@ int TRecordsStore::RestoreAllFromTrash(int position) {
 
 void TRecordsStore::ClearTrash(bool refresh) {
   trash_.clear();
+  trashBlock_ = std::string();
   if (refresh) host_.RefreshControls();
 }
 
@@ -158,25 +176,51 @@ void TRecordsStore::ClearModified(uint8_t bits) {
   host_.ArmSaveTimer();
 }
 
-void TRecordsStore::LoadNotes(std::vector<std::string> texts) {
-  if (texts.empty()) texts.emplace_back();
-  if (texts.size() > static_cast<size_t>(MaxNotesCount)) texts.resize(MaxNotesCount);
+void TRecordsStore::LoadNotes(std::string block, const std::vector<size_t> &ends) {
   ++changeLock_;
-  notes_ = std::move(texts);
+  notes_.clear();
+  // The block is in place before the records point into it.
+  notesBlock_ = std::move(block);
+  const size_t count = std::min(ends.size(), static_cast<size_t>(MaxNotesCount));
+  notes_.reserve(count ? count : 1);
+  size_t start = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t end = std::min(std::max(ends[i], start), notesBlock_.size());
+    notes_.push_back(TRecordText::InBlock(notesBlock_.data() + start, end - start));
+    start = end;
+  }
+  if (notes_.empty()) notes_.emplace_back();
   currentNote_ = 0;
-  host_.SetEditorText(notes_[0]);
+  host_.SetEditorText(notes_[0].View());
   host_.SetEditorModified(false);
   host_.RefreshControls();
   --changeLock_;
   ClearModified(ModifiedNotes);
 }
 
-void TRecordsStore::LoadTrash(std::vector<std::string> texts) {
+void TRecordsStore::LoadNotes(const std::vector<std::string> &texts) {
+  std::vector<size_t> ends;
+  std::string block = JoinTexts(texts, ends);
+  LoadNotes(std::move(block), ends);
+}
+
+void TRecordsStore::LoadTrash(std::string block, const std::vector<size_t> &ends) {
   trash_.clear();
-  for (std::string &text : texts) {
+  trashBlock_ = std::move(block);
+  size_t start = 0;
+  for (size_t end : ends) {
     if (TrashCount() >= MaxTrashCount) break;
-    if (!IsBlankText(text)) trash_.push_back(std::move(text));
+    end = std::min(std::max(end, start), trashBlock_.size());
+    const std::string_view text(trashBlock_.data() + start, end - start);
+    if (!IsBlankText(text)) trash_.push_back(TRecordText::InBlock(text.data(), text.size()));
+    start = end;
   }
   host_.RefreshControls();
   ClearModified(ModifiedTrash);
+}
+
+void TRecordsStore::LoadTrash(const std::vector<std::string> &texts) {
+  std::vector<size_t> ends;
+  std::string block = JoinTexts(texts, ends);
+  LoadTrash(std::move(block), ends);
 }

@@ -34,9 +34,37 @@ class TRecordsHost {
   virtual void ArmSaveTimer() = 0;
 };
 
+// A record's text: a span of the block its file was read into until the record changes, then a
+// string of its own. A file of many records costs one allocation instead of one per record.
+class TRecordText {
+ public:
+  TRecordText() = default;
+  explicit TRecordText(std::string_view text) : own_(text) {}
+  static TRecordText InBlock(const char *data, size_t size) {
+    TRecordText text;
+    text.shared_ = data;
+    text.size_ = size;
+    return text;
+  }
+  std::string_view View() const { return shared_ ? std::string_view(shared_, size_) : std::string_view(own_); }
+  void Assign(std::string_view text) {
+    own_.assign(text.data(), text.size());
+    shared_ = nullptr;
+    size_ = 0;
+  }
+
+ private:
+  const char *shared_ = nullptr;  // into the store's block; nullptr: own_ holds the text
+  size_t size_ = 0;
+  std::string own_;
+};
+
 class TRecordsStore {
  public:
   explicit TRecordsStore(TRecordsHost &host);
+  // Records may point into the store's blocks.
+  TRecordsStore(const TRecordsStore &) = delete;
+  TRecordsStore &operator=(const TRecordsStore &) = delete;
 
   int NotesCount() const { return static_cast<int>(notes_.size()); }
   int CurrentNote() const { return currentNote_; }
@@ -52,10 +80,11 @@ class TRecordsStore {
   // editor's modified flag is set, else the stored text (so an untouched record is written back
   // byte for byte).
   std::string GetNoteText(int position);
-  // The stored text, without asking the editor (empty for an invalid position).
-  const std::string &StoredNoteText(int position) const;
+  // The stored text, without asking the editor (empty for an invalid position). Valid until
+  // the store changes.
+  std::string_view StoredNoteText(int position) const;
   std::string GetTrashText(int index) const;
-  const std::string &TrashText(int index) const;  // by reference (empty for an invalid index)
+  std::string_view TrashText(int index) const;  // without a copy (empty for an invalid index)
 
   void SetNoteText(int position, std::string_view text);
   bool InsertNote(int position, std::string_view text);
@@ -78,18 +107,23 @@ class TRecordsStore {
 
   // Loading: all records at once, as ClearNotes, SetNoteText of record 0 and InsertNote of every
   // further record would leave them (record 0 current, its text in the editor), with one refresh
-  // and bit ModifiedNotes cleared at the end. `texts` must hold 1 to MaxNotesCount texts.
-  void LoadNotes(std::vector<std::string> texts);
+  // and bit ModifiedNotes cleared at the end. The texts lie one after another in `block`, text i
+  // ending at ends[i] (none: one empty record; beyond MaxNotesCount: cut).
+  void LoadNotes(std::string block, const std::vector<size_t> &ends);
+  void LoadNotes(const std::vector<std::string> &texts);
   // Likewise ClearTrash and AddToTrash of each text (blank ones skipped, at most MaxTrashCount),
   // then bit ModifiedTrash cleared.
-  void LoadTrash(std::vector<std::string> texts);
+  void LoadTrash(std::string block, const std::vector<size_t> &ends);
+  void LoadTrash(const std::vector<std::string> &texts);
 
  private:
   bool ValidPosition(int position) const { return position >= 0 && position < NotesCount(); }
 
   TRecordsHost &host_;
-  std::vector<std::string> notes_;  // in record order
-  std::vector<std::string> trash_;  // oldest first
+  // The texts of the loaded files; records that were not changed since point into them.
+  std::string notesBlock_, trashBlock_;
+  std::vector<TRecordText> notes_;  // in record order
+  std::vector<TRecordText> trash_;  // oldest first
   int currentNote_ = 0;
   bool readOnly_ = false;
   uint8_t modifiedFlags_ = 0;

@@ -83,8 +83,8 @@ std::string TWhereIsYourSmile::TImpl::GetNotePrefix(uint32_t position, uint32_t 
   if (position >= NotesCount()) return "";
   if (position == CurrentNote() && s_->window.EditorModified()) return s_->window.EditorTextPrefix(maxChars);
   // The slot as it stands: a long page is not copied whole for its first characters.
-  const std::string &text = s_->files.Store().StoredNoteText(Pos(position));
-  return text.substr(0, maxChars);
+  const std::string_view text = s_->files.Store().StoredNoteText(Pos(position));
+  return std::string(text.substr(0, maxChars));
 }
 
 std::string TWhereIsYourSmile::TImpl::TrashText(uint32_t index) const {

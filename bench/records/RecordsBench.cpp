@@ -1,6 +1,7 @@
 // Loading and saving a records file of 10,000 records, against the floors of reading the same
 // file and splitting it into lines, and of writing the same bytes with one WriteFile through the
-// same new-file, flush and replace steps; measured alternately in one run.
+// same new-file, flush and replace steps; measured alternately in one run. The load is measured
+// on the store with its files alone and through the hidden notes window's OpenNotesFile.
 #include <windows.h>
 
 #include <algorithm>
@@ -10,8 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Quill.h"
 #include "bench/support/BenchReport.h"
 #include "notes/RecordsFile.h"
+#include "notes/WhereIsYourSmile.h"
+#include "settings/props.h"
+#include "tests/support/MessageBoxes.h"
+#include "tests/support/RegistryRoot.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -88,26 +95,47 @@ void WriteReplace(const std::string &path, const std::string &bytes) {
 }  // namespace
 
 int main() {
+  testsupport::ResetProgramRegistry();
+  ResetPropertiesToDefaults();
   const std::string folder = TempFolder();
+  // The window's files live in ClipsLib beside the program.
+  quill::MainBinDir = folder;
+  const std::string lib = folder + "\\ClipsLib";
+  CreateDirectoryA(lib.c_str(), nullptr);
   const std::string path = folder + "\\bench.QuillClipsLib";
+  const std::string windowPath = lib + "\\window.QuillClipsLib";
   const std::string floorPath = folder + "\\floor.QuillClipsLib";
   const std::vector<std::string> texts = MakeTexts();
   std::string bytes;
   for (int i = 0; i < RecordCount; ++i) records::AppendRecord(bytes, texts[i], i);
   WriteReplace(path, bytes);
   WriteReplace(floorPath, bytes);
+  WriteReplace(windowPath, bytes);
   bench::Note("records file: " + std::to_string(RecordCount) + " records, " +
               std::to_string(bytes.size()) + " bytes");
 
+  // Any message box would be a fault of the run: answered, and reported below.
+  testsupport::MessageBoxWatcher boxes(GetCurrentProcessId(), IDOK);
+  TWhereIsYourSmile window;
+  quill::NotesWindow = &window;
+  if (!window.Create(false)) {
+    bench::Note("the notes window was not created");
+    return 1;
+  }
   QuietHost host;
   TRecordsFiles files(host);
   files.SetUpFolders(folder);
   const int runs = 9;
   double loadUs = 0, loadFloorUs = 0, saveUs = 0, saveFloorUs = 0;
-  std::vector<double> load, loadFloor, save, saveFloor;
+  std::vector<double> load, loadFloor, save, saveFloor, windowLoad, windowFloor;
+  bool windowLoaded = true;
   for (int round = 0; round < runs; ++round) {
     loadFloor.push_back(bench::MedianMicros(1, [&] { ReadAndSplit(path); }));
     load.push_back(bench::MedianMicros(1, [&] { files.LoadNotesFile(path); }));
+    windowFloor.push_back(bench::MedianMicros(1, [&] { ReadAndSplit(windowPath); }));
+    windowLoad.push_back(bench::MedianMicros(1, [&] {
+      windowLoaded = window.OpenNotesFile(windowPath, false, false) && windowLoaded;
+    }));
     saveFloor.push_back(bench::MedianMicros(1, [&] { WriteReplace(floorPath, bytes); }));
     save.push_back(bench::MedianMicros(
         1, [&] { files.WriteNotesFile(path); }));
@@ -121,10 +149,18 @@ int main() {
   saveUs = median(save);
   saveFloorUs = median(saveFloor);
   if (files.Store().NotesCount() != RecordCount) bench::Note("load gave a wrong count!");
+  if (!windowLoaded || window.NotesCount() != RecordCount || window.GetNoteText(RecordCount - 1) != texts.back())
+    bench::Note("the notes window did not load the file!");
+  if (boxes.Count() != 0) bench::Note("message boxes appeared: " + boxes.Texts().front());
   bench::Report("LoadNotesFile, 10000 records", loadUs, loadFloorUs, 2.0);
+  bench::Report("OpenNotesFile into the hidden notes window, 10000 records", median(windowLoad),
+                median(windowFloor), 2.0);
   bench::Report("WriteNotesFile, 10000 records", saveUs, saveFloorUs, 2.0);
+  window.DestroyWnd();
+  quill::NotesWindow = nullptr;
   DeleteFileA(path.c_str());
   DeleteFileA(floorPath.c_str());
-  RemoveDirectoryA(folder.c_str());
+  testsupport::RemoveTree(folder);
+  testsupport::ResetProgramRegistry();
   return bench::ExitCode();
 }

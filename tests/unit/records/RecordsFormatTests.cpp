@@ -181,6 +181,101 @@ TEST(RecordsFormat, RandomBytesReadTheSameWithAnyBuffer) {
   }
 }
 
+// The scans find the first hit wherever it lies against the 16-byte and 4-byte steps, with the
+// vector scans and without them.
+TEST(RecordsFormat, ScansFindTheFirstHitAtEveryOffset) {
+  struct Scan {
+    const char *name;
+    const char *(*find)(const char *, const char *);
+    std::string targets;
+  } const scans[] = {
+      {"NUL", [](const char *p, const char *e) { return records::FindByte(p, e, '\0'); }, "\0"s},
+      {"Ctrl+Z", [](const char *p, const char *e) { return records::FindByte(p, e, records::CtrlZ); }, "\x1A"s},
+      {"line break", records::FindLineBreak, "\r\n"s},
+      {"CR or NUL", records::FindCrOrNul, "\r\0"s},
+  };
+  for (bool vector : {true, false}) {
+    records::SetVectorScans(vector);
+    for (const Scan &scan : scans) {
+      for (size_t length = 0; length <= 40; ++length)
+        for (size_t start = 0; start < 4; ++start)
+          for (size_t hit = 0; hit <= length; ++hit)
+            for (char target : scan.targets) {
+              // Bytes around the span that would be hits must not be found.
+              std::string bytes(start + length + 20, target);
+              for (size_t i = start; i < start + length; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+              if (hit < length) bytes[start + hit] = target;
+              const char *p = bytes.data() + start, *end = p + length;
+              const char *found = scan.find(p, end);
+              ASSERT_EQ(found, hit < length ? p + hit : nullptr)
+                  << scan.name << " vector " << vector << " length " << length << " start " << start;
+            }
+    }
+  }
+  records::SetVectorScans(true);
+}
+
+// Long lines, NULs in them and every kind of line end read the same in place (the texts moved
+// down within the file's bytes) as through the streaming reader, with and without vector scans.
+TEST(RecordsFormat, LongRecordsReadTheSameInPlace) {
+  std::mt19937 random(17);
+  std::uniform_int_distribution<int> lines(0, 6), length(0, 150), byte(1, 255), pick(0, 40);
+  for (bool vector : {true, false}) {
+    records::SetVectorScans(vector);
+    for (int round = 0; round < 60; ++round) {
+      std::string bytes;
+      for (int r = 0; r < 1 + round % 7; ++r) {
+        bytes += "#" + std::to_string(r) + " begin\r\n";
+        for (int l = lines(random); l > 0; --l) {
+          std::string line = "  ";
+          for (int n = length(random); n > 0; --n) {
+            char c = static_cast<char>(byte(random));
+            if (c == '\r' || c == records::CtrlZ) c = 'x';
+            if (pick(random) == 0) c = '\0';
+            line += c;
+          }
+          bytes += line + (pick(random) < 20 ? "\r\n" : "\r");
+        }
+        bytes += "#" + std::to_string(r) + " end\r\n";
+      }
+      const Parsed streamed = Parse(bytes, 7, 13);
+      EXPECT_EQ(Parse(bytes, SIZE_MAX, 0), streamed) << "vector " << vector << " round " << round;
+      EXPECT_EQ(streamed.outcome, Outcome::Clean);
+    }
+  }
+  records::SetVectorScans(true);
+}
+
+// A text longer than the writer's buffer is written whole, and the buffer is handed on after the
+// record that filled it.
+TEST(RecordsFormat, WriterGrowsForLongRecords) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += std::string(static_cast<size_t>(i % 97), 'a' + i % 26) + "\r\n";
+  std::string expected = "#0 begin\r\n";
+  for (size_t i = 0; i < text.size();) {
+    const size_t j = text.find("\r\n", i);
+    expected += "  " + text.substr(i, j - i) + "\r\n";
+    i = j + 2;
+  }
+  expected += "#0 end\r\n";
+  struct Sink : records::TByteSink {
+    std::vector<std::string> writes;
+    bool Write(const char *data, size_t size) override {
+      writes.emplace_back(data, size);
+      return true;
+    }
+  } sink;
+  records::TRecordWriter writer(sink, 1024);
+  ASSERT_TRUE(records::WriteRecord(writer, text, 0));
+  ASSERT_EQ(sink.writes.size(), 1u);
+  EXPECT_EQ(sink.writes[0], expected);
+  ASSERT_TRUE(records::WriteRecord(writer, "x", 1));
+  EXPECT_EQ(writer.BytesQueued(), expected.size() + 23);
+  EXPECT_EQ(writer.BytesWritten(), expected.size());
+  ASSERT_TRUE(writer.Flush());
+  EXPECT_EQ(sink.writes.back(), "#1 begin\r\n  x\r\n#1 end\r\n");
+}
+
 TEST(RecordsFormat, WriterReportsTheFirstFailureAndStops) {
   struct RefusingSink : records::TByteSink {
     size_t room;

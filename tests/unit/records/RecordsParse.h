@@ -17,22 +17,33 @@ struct Parsed {
   bool operator==(const Parsed &) const = default;
 };
 
-// bufferSize 0: the reader works on the bytes in place.
+// bufferSize 0: the reader works on the bytes in place and moves the texts down in them, as
+// loading reads.
 inline Parsed Parse(std::string_view bytes, size_t chunk = SIZE_MAX, size_t bufferSize = 64 * 1024,
                     bool errorAtEnd = false) {
+  std::string whole(bytes);
   records::TSpanSource source(bytes, chunk, errorAtEnd);
   records::TRecordReader streamed(source, bufferSize ? bufferSize : 1);
-  records::TRecordReader inPlace(bytes, errorAtEnd);
+  records::TRecordReader inPlace(whole, errorAtEnd);
   records::TRecordReader &reader = bufferSize ? streamed : inPlace;
   Parsed parsed;
   std::string text;
+  size_t textsEnd = 0;
   bool ioError = false;
   while (!reader.AtEnd()) {
-    if (!records::ReadRecord(reader, text, ioError)) {
+    const size_t start = textsEnd;
+    if (bufferSize ? !records::ReadRecord(reader, text, ioError)
+                   : !records::CompactNextRecord(reader, whole.data(), textsEnd, ioError)) {
       parsed.outcome = ioError ? Outcome::IoError : Outcome::Invalid;
       break;
     }
-    parsed.records.push_back(text);
+    parsed.records.push_back(bufferSize ? text : whole.substr(start, textsEnd - start));
+  }
+  // A record that failed left nothing behind.
+  if (!bufferSize) {
+    size_t total = 0;
+    for (const std::string &r : parsed.records) total += r.size();
+    if (total != textsEnd) parsed.records.push_back("<texts end at " + std::to_string(textsEnd) + ">");
   }
   parsed.skipped = reader.SkippedText();
   parsed.afterCtrlZ = reader.StoppedAtCtrlZ();
