@@ -4,6 +4,8 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <thread>
 #include <memory>
@@ -583,6 +585,82 @@ TEST_F(BoardTest, RefreshesAndViewsLeaveNoHandlesBehind) {
   EXPECT_EQ(viewsBefore.gdi, viewsAfter.gdi);
   EXPECT_EQ(viewsBefore.menus, viewsAfter.menus);
   EXPECT_EQ(refs, host_->RefCount());
+}
+
+}  // namespace
+}  // namespace foldertest
+
+#include "tests/support/FileDialogs.h"
+
+namespace foldertest {
+namespace {
+
+TEST_F(BoardTest, SaveActsOnTheChosenClipThoughACopyCameMeanwhile) {
+  StartOwner(TextClips(5));
+  OpenBoard(0);
+  TQuillBoard *b = Form();
+  Select(2);
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string copied = std::string(temp) + "board-copied-" + std::to_string(GetCurrentProcessId()) + ".txt";
+  const std::string saved = std::string(temp) + "board-chosen-" + std::to_string(GetCurrentProcessId()) + ".qlsi";
+  { std::ofstream(copied, std::ios::binary) << "copied meanwhile"; }
+  DeleteFileA(saved.c_str());
+  std::atomic<bool> done{false}, loaded{false};
+  std::thread user([&] {
+    // While the dialog is open another program copies: a new clip on top, rows shift by one.
+    if (testsupport::WaitUntil([&] { return testsupport::FindDialog(GetCurrentProcessId(), "Save As") != nullptr; }, 10000)) {
+      loaded = LoadClip(copied.c_str(), FALSE) != FALSE;
+      testsupport::FileDialogDriver dialog(GetCurrentProcessId(), "Save As", saved);
+      dialog.WaitDone();
+    }
+    done = true;
+  });
+  host_->ChooseMenuCommand(CmdSaveClipAs);
+  testsupport::WaitUntil([&] { return done.load(); }, 20000);
+  user.join();
+  ASSERT_TRUE(loaded.load());
+  EXPECT_EQ("copied meanwhile", CellText(0, 0));
+  EXPECT_EQ(3, b->SelectedRow());
+  std::ifstream in(saved, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ("clip 2", bytes);  // the clip chosen, not the one now at its old place
+  in.close();
+  DeleteFileA(saved.c_str());
+  DeleteFileA(copied.c_str());
+}
+
+TEST_F(BoardTest, ListMenuOnAClipAnotherViewerDeletes) {
+  StartOwner(TextClips(5));
+  OpenBoard(0);
+  TQuillBoard *b = Form();
+  Select(2);
+  HWND ownerWnd = owner_->Window();
+  HWND form = b->Handle();
+  std::atomic<bool> deleted{false};
+  std::thread other([&] {
+    Sleep(400);
+    // Another viewer deletes the clip the menu was opened on, then the user chooses Delete.
+    DWORD_PTR ignored = 0;
+    deleted = SendMessageTimeoutA(ownerWnd, WM_QL_DELETECLIP, 2, 0, SMTO_NORMAL, 5000, &ignored) != 0;
+    Sleep(200);
+    for (WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN}) {
+      PostMessageA(form, WM_KEYDOWN, key, 0);
+      Sleep(100);
+    }
+  });
+  SetForegroundWindow(host_->Window());
+  SendMessageA(form, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(b->TheList()), -1);
+  other.join();
+  Pump();
+  ASSERT_TRUE(deleted.load());
+  // Only the other viewer's delete reached the owner: the rows shifted and nothing more went.
+  EXPECT_EQ(1, owner_->RequestCount(WM_QL_DELETECLIP));
+  ASSERT_EQ(4u, owner_->clips.size());
+  EXPECT_EQ("clip 3", owner_->clips[2].text);
+  EXPECT_EQ(4, ListView_GetItemCount(b->TheList()));
+  // Its place is taken by the next clip, now selected.
+  EXPECT_EQ(2, b->SelectedRow());
 }
 
 }  // namespace
