@@ -40,11 +40,11 @@ HANDLE OpenForReading(const std::string &full) {
   HANDLE file = CreateFileA(full.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return file;
-  BY_HANDLE_FILE_INFORMATION info = {};
-  bool regular = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
-                 !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                 ((uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow) <=
-                     TRecordsFiles::MaxFileSize;
+  // Without FILE_FLAG_BACKUP_SEMANTICS no folder opens. GetFileInformationByHandle is avoided: under
+  // Wine it asks the mount manager for the volume and costs more than reading a large file.
+  LARGE_INTEGER size = {};
+  bool regular = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) &&
+                 static_cast<uint64_t>(size.QuadPart) <= TRecordsFiles::MaxFileSize;
   if (!regular) {
     CloseHandle(file);
     return INVALID_HANDLE_VALUE;
@@ -240,6 +240,16 @@ bool IsReservedDeviceName(const std::string &name) {
 bool SameFilePath(const std::string &a, const std::string &b) {
   const std::string fa = FullPath(a), fb = FullPath(b);
   if (SameFileName(fa, fb)) return true;
+  if (IsDevicePath(fa) || IsDevicePath(fb)) return false;
+  // One file has one size and one set of times: files that differ there are two, and the costly
+  // identity (the volume's serial number) is left unasked.
+  WIN32_FILE_ATTRIBUTE_DATA da = {}, db = {};
+  if (GetFileAttributesExA(fa.c_str(), GetFileExInfoStandard, &da) &&
+      GetFileAttributesExA(fb.c_str(), GetFileExInfoStandard, &db) &&
+      (da.nFileSizeLow != db.nFileSizeLow || da.nFileSizeHigh != db.nFileSizeHigh ||
+       CompareFileTime(&da.ftLastWriteTime, &db.ftLastWriteTime) != 0 ||
+       CompareFileTime(&da.ftCreationTime, &db.ftCreationTime) != 0))
+    return false;
   BY_HANDLE_FILE_INFORMATION ia = {}, ib = {};
   return FileIdentity(fa, ia) && FileIdentity(fb, ib) &&
          ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
@@ -387,7 +397,11 @@ void TRecordsFiles::LoadNotesFile(const std::string &path) {
       stop = TStop::IoError;
     }
     CloseHandle(file);
-    store_.LoadNotes(std::move(block), ends);
+    const DWORD attributes = GetFileAttributesA(full.c_str());
+    const bool markedReadOnly =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    // Controls behind a message are refreshed first; otherwise the one refresh at the end does.
+    store_.LoadNotes(std::move(block), ends, stop != TStop::None || markedReadOnly);
     switch (stop) {
       case TStop::IoError:
         ShowReadError(full);
@@ -405,8 +419,7 @@ void TRecordsFiles::LoadNotesFile(const std::string &path) {
         break;
     }
     keepNotesOriginal_ = skipped;
-    DWORD attributes = GetFileAttributesA(full.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    if (markedReadOnly) {
       ShowReadOnlyFileMessage();
       readOnly = true;
     }

@@ -176,7 +176,7 @@ void TRecordsStore::ClearModified(uint8_t bits) {
   host_.ArmSaveTimer();
 }
 
-void TRecordsStore::LoadNotes(std::string block, const std::vector<size_t> &ends) {
+void TRecordsStore::LoadNotes(std::string block, const std::vector<size_t> &ends, bool refresh) {
   ++changeLock_;
   notes_.clear();
   // The block is in place before the records point into it.
@@ -193,7 +193,7 @@ void TRecordsStore::LoadNotes(std::string block, const std::vector<size_t> &ends
   currentNote_ = 0;
   host_.SetEditorText(notes_[0].View());
   host_.SetEditorModified(false);
-  host_.RefreshControls();
+  if (refresh) host_.RefreshControls();
   --changeLock_;
   ClearModified(ModifiedNotes);
 }

@@ -108,8 +108,9 @@ class TRecordsStore {
   // Loading: all records at once, as ClearNotes, SetNoteText of record 0 and InsertNote of every
   // further record would leave them (record 0 current, its text in the editor), with one refresh
   // and bit ModifiedNotes cleared at the end. The texts lie one after another in `block`, text i
-  // ending at ends[i] (none: one empty record; beyond MaxNotesCount: cut).
-  void LoadNotes(std::string block, const std::vector<size_t> &ends);
+  // ending at ends[i] (none: one empty record; beyond MaxNotesCount: cut). Without `refresh` the
+  // caller refreshes the controls itself.
+  void LoadNotes(std::string block, const std::vector<size_t> &ends, bool refresh = true);
   void LoadNotes(const std::vector<std::string> &texts);
   // Likewise ClearTrash and AddToTrash of each text (blank ones skipped, at most MaxTrashCount),
   // then bit ModifiedTrash cleared.
