@@ -144,8 +144,18 @@ class AutoPasteTest : public NotesProgramTest {
     ASSERT_GT(r.right, r.left);
     const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     const LRESULT index = SendMessageA(ToolBar(), TB_COMMANDTOINDEX, static_cast<WPARAM>(id), 0);
-    ASSERT_TRUE(MoveMouseTo(at));
-    ASSERT_TRUE(WaitUntil([&] { return SendMessageA(ToolBar(), TB_GETHOTITEM, 0, 0) == index; }, Patience));
+    // A tooltip left standing from the last hover may cover the button: take it away, and move
+    // on the button until the toolbar has seen the mouse there.
+    if (HWND tip = reinterpret_cast<HWND>(SendMessageA(ToolBar(), TB_GETTOOLTIPS, 0, 0)))
+      SendMessageA(tip, TTM_POP, 0, 0);
+    int nudge = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (SendMessageA(ToolBar(), TB_GETHOTITEM, 0, 0) == index) return true;
+          MoveMouseTo(POINT{at.x + (nudge++ % 3) - 1, at.y});
+          return false;
+        },
+        Patience, 100));
     ASSERT_TRUE(Click(MouseButton::Left, at));
   }
   bool PasteBtnDown() const { return SendMessageA(ToolBar(), TB_ISBUTTONCHECKED, IDC_PASTEBTN, 0) != 0; }
@@ -370,13 +380,28 @@ TEST_F(AutoPasteTest, PasteModeMenuWithRealClicksAndTheChainAroundTheWindow) {
   ASSERT_NO_FATAL_FAILURE(ClickButton(IDC_PASTEBTN));
   ASSERT_TRUE(WaitUntil([&] { return Caption() == "Auto"; }, Patience)) << Caption();
   EXPECT_FALSE(PasteBtnDown());
+  // "Edit" → "Auto paste" → "On top" with the keyboard (the separator after "Off" is skipped).
+  TapKey(VK_MENU);
+  TapKey(VK_RIGHT);
+  TapKey(VK_DOWN);
+  ASSERT_TRUE(WaitUntil([&] { return MenuIsOpen(); }, Patience));
+  TapKey(VK_DOWN);
+  TapKey(VK_RIGHT);
+  TapKey(VK_DOWN);
+  TapKey(VK_DOWN);
+  TapKey(VK_RETURN);
+  ASSERT_TRUE(WaitUntil([&] { return Caption() == "Auto [Auto paste]"; }, Patience)) << Caption();
+  EXPECT_TRUE(PasteBtnDown());
+  ASSERT_TRUE(typist->Focus());
+  ASSERT_NO_FATAL_FAILURE(Copy("top"));
+  EXPECT_EQ(EditorText(), "top\r\nline\r\nword\r\nmore");
   // After the program ends the viewers around it are still told.
   ASSERT_NO_FATAL_FAILURE(StopPumping());
   const int afterDraws = after->Draws();
   ASSERT_NO_FATAL_FAILURE(Copy("after exit"));
   EXPECT_GT(after->Draws(), afterDraws);
   EXPECT_EQ(after->Next(), before->Window());
-  EXPECT_EQ(ReadLib(AutoFile), RecordsFileBytes({"line\r\nword\r\nmore"}));
+  EXPECT_EQ(ReadLib(AutoFile), RecordsFileBytes({"top\r\nline\r\nword\r\nmore"}));
 }
 
 TEST_F(NotesProgramTest, OpenAndLoadClipNamesAreTakenFromTheCallersFolder) {
