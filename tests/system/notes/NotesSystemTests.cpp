@@ -118,7 +118,7 @@ TEST_F(NotesPagesTest, TabBrowsesThePagesAndShiftInsertPastesExactlyThePage) {
   EXPECT_TRUE(WaitUntil([&] { return Popup() == nullptr; }, Patience));
 }
 
-TEST_F(NotesPagesTest, APagePastedIntoAnotherProgramIsNeverCollectedBackIntoTheRecords) {
+TEST_F(NotesPagesTest, APageOrClipTheSelectionPastesIsNeverCollectedBackIntoTheRecords) {
   ASSERT_NO_FATAL_FAILURE(StartWithTypist({"first page\r\n", "second page\r\n"}));
   Command(IDM_AUTOPASTE_BOTTOM);
   ASSERT_TRUE(typist->Focus());
@@ -137,6 +137,20 @@ TEST_F(NotesPagesTest, APagePastedIntoAnotherProgramIsNeverCollectedBackIntoTheR
   ASSERT_TRUE(SetClipboardText("copied"));
   ASSERT_TRUE(WaitUntil([&] { return EditorText().find("copied") != std::string::npos; }, Patience)) << EditorText();
   EXPECT_EQ(EditorText(), "first page\r\n\r\ncopied");
+  // A clip the selection inserts is put back by the engine: not collected either.
+  ASSERT_TRUE(typist->Focus());
+  HoldShift();
+  ASSERT_TRUE(WaitUntil([&] { return Popup() != nullptr; }, Patience));
+  if (PopupText().rfind("Clip ", 0) != 0) Tap(VK_TAB);
+  ASSERT_TRUE(WaitUntil([&] { return PopupText().rfind("Clip 1 of", 0) == 0; }, Patience)) << PopupText();
+  Tap(VK_INSERT);
+  ASSERT_TRUE(typist->WaitForMessage(kTypistPasted, 2));
+  EXPECT_EQ(typist->Pastes().back(), "copied");
+  ASSERT_TRUE(KeyUp(VK_SHIFT));
+  ASSERT_TRUE(WaitUntil([&] { return Popup() == nullptr; }, Patience));
+  ASSERT_TRUE(SetClipboardText("again"));
+  ASSERT_TRUE(WaitUntil([&] { return EditorText().find("again") != std::string::npos; }, Patience)) << EditorText();
+  EXPECT_EQ(EditorText(), "first page\r\n\r\ncopied\r\nagain");
 }
 
 TEST_F(NotesPagesTest, UnsavedEditsOfTheCurrentRecordAreWhatIsPasted) {
