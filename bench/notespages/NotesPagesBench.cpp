@@ -31,7 +31,7 @@ constexpr int kBigPages = 8;
 constexpr int kPages = 10000;
 constexpr size_t kBigSize = 1 << 20;
 constexpr int kRounds = 6;
-constexpr int kKeysPerRound = 6;
+constexpr int kKeysPerRound = 6;  // below kBigPages: the walk stays on 1 MiB items
 constexpr char PopupClass[] = "TICanFly";
 
 double Frequency() {
@@ -75,12 +75,12 @@ std::string PopupText(DWORD pid) {
 }
 
 // SendInput of a tap of `vk` to the typing application's WM_KEYUP of it, in microseconds.
-bool TimeRight(Typist &typist, std::vector<double> &samples) {
+bool TimeKey(Typist &typist, WORD vk, std::vector<double> &samples) {
   static const double frequency = Frequency();
   const size_t ups = typist.Events(WM_KEYUP).size();
   LARGE_INTEGER start;
   QueryPerformanceCounter(&start);
-  if (!KeyDown(VK_RIGHT) || !KeyUp(VK_RIGHT)) return false;
+  if (!KeyDown(vk) || !KeyUp(vk)) return false;
   if (!typist.WaitForMessage(WM_KEYUP, ups + 1, 20000)) return false;
   const auto events = typist.Events(WM_KEYUP);
   samples.push_back(static_cast<double>(events.back().qpc - start.QuadPart) * 1e6 / frequency);
@@ -131,6 +131,12 @@ int main() {
     std::printf("Quillory did not become the keyboard master\n");
     return 1;
   }
+  // The text on the clipboard at start is captured shortly after; a copy within that delay would
+  // be taken in its place.
+  if (!WaitUntil([&] { return AskOwner(clips, 1225) == 1; }, 30000)) {
+    std::printf("the clip on the clipboard at start did not arrive\n");
+    return 1;
+  }
   for (int i = kBigPages - 2; i >= 0; --i) {
     SetClipboardText(BigText(i));
     const LRESULT want = kBigPages - i;
@@ -171,7 +177,7 @@ int main() {
       }
       std::vector<double> right, insert;
       for (int i = 0; i < kKeysPerRound; ++i) {
-        if (!TimeRight(typist, right)) {
+        if (!TimeKey(typist, VK_RIGHT, right)) {
           std::printf("Right did not come through\n");
           return 1;
         }
@@ -184,6 +190,15 @@ int main() {
       }
       // A page put on the clipboard is captured as a clip: let that finish before going on.
       Sleep(400);
+      // Back to where the round began, so that every round walks the same 1 MiB items (the pages
+      // after the first ones are small).
+      std::vector<double> back;
+      for (int i = 0; i < kKeysPerRound; ++i) {
+        if (!TimeKey(typist, VK_LEFT, back)) {
+          std::printf("Left did not come through\n");
+          return 1;
+        }
+      }
       if (round == 0) continue;
       auto &r = p ? rightPages : rightClips;
       auto &s = p ? insertPages : insertClips;
