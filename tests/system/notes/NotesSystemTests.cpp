@@ -10,6 +10,7 @@
 #include "notes/WhereIsYourSmileRes.h"
 #include "tests/support/ClipboardHelpers.h"
 #include "tests/support/KeysMaster.h"
+#include "tests/support/MenuReader.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/SpineViewer.h"
 #include "tests/system/notes/NotesProgramFixture.h"
@@ -340,14 +341,24 @@ TEST_F(NotesProgramTest, TrashSurvivesARestartAndIsRestoredOrClearedFromTheWindo
   // Restore from the Restore button's menu: its first entry after Clear, Restore all and the
   // separator is the newest trash entry.
   ASSERT_NO_FATAL_FAILURE(FocusNotes());
+  MenuReader reader;
+  ASSERT_TRUE(reader.Attach(Notes()));
   PostMessageA(Notes(), WM_COMMAND, IDC_UNDELETEBTN, 0);
   ASSERT_TRUE(WaitUntil([&] { return MenuIsOpen(); }, Patience));
   Shot("trash-menu");
-  // Its items: "Clear trash basket", "Restore all", a separator, then the entries newest first.
-  // The first menu built in the program hands out the ids from IDM_DYNAMIC_FIRST on.
+  // Its items: "Clear trash basket", "Restore all", a separator, then the entries newest first;
+  // the entry's command is the one its item carries.
+  std::vector<MenuLine> lines;
+  ASSERT_TRUE(WaitUntil([&] { return !(lines = reader.Read(Notes())).empty(); }, Patience));
+  std::vector<std::string> items;
+  for (const MenuLine &line : lines) items.push_back(line.Has('S') ? "-" : line.text);
+  EXPECT_EQ(items, (std::vector<std::string>{"Clear trash basket", "Restore all", "-", "gone"})) << reader.LastText();
+  const MenuLine *entry = FindMenuLine(lines, "gone");
+  ASSERT_NE(entry, nullptr) << reader.LastText();
+  const UINT entryId = entry->id;
   SendMessageA(Notes(), WM_CANCELMODE, 0, 0);
   ASSERT_TRUE(WaitUntil([&] { return !MenuIsOpen(); }, Patience));
-  Command(IDM_DYNAMIC_FIRST + 2);
+  Command(static_cast<int>(entryId));
   ASSERT_TRUE(WaitUntil([&] { return PageText() == "Page 1 of 2"; }, Patience)) << PageText();
   EXPECT_EQ(EditorText(), "gone\r\n");
   Stop();
