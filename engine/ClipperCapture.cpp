@@ -1,6 +1,8 @@
 // Capturing the clipboard into the stack, and putting the top clip back.
 #include "common/clipsRiverurov.h"
 #include "engine/ClipperWnd.h"
+#include "engine/PrivateCopies.h"
+#include "settings/props.h"
 
 void TClipperWnd::CaptureNow() {
   ThreadTimers::Stop(CaptureTimer);
@@ -18,6 +20,16 @@ void TClipperWnd::CaptureNow() {
     ClipboardClose();
     return;
   }
+
+  if (SkipPrivateClips && privacy::ClipboardIsPrivate()) {
+    // Not read, not kept, not collected; a flagged top clip describing the previous content goes
+    // as at any capture.
+    PrivateSequence = GetClipboardSequenceNumber();
+    ClipboardClose();
+    DropRejected(true);
+    return;
+  }
+  PrivateSequence = 0;
 
   OwnWrite = true;
   DropRejected(false);

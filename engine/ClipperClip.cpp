@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/ClipperEngine.h"
+#include "engine/PrivateCopies.h"
 
 namespace {
 
@@ -269,6 +270,8 @@ void PutOnClipboard(const TMultyClip &clip) {
     GlobalUnlock(block);
     if (!SetClipboardData(brick->Format, block)) GlobalFree(block);
   }
+  // Other clipboard tools skip what Quillory puts back; Quillory knows its writes by their owner.
+  privacy::MarkIgnorable();
   ClipboardClose();
 }
 

@@ -98,7 +98,7 @@ void TClipperWnd::Resume() {
   PostMsgToViewers(WM_QL_PAUSED, 0, 0);
   SetPropBool(QLClipperSubkey, "Paused", false);
   CaptureNow();
-  RestoreTop();
+  if (!PrivateCopyShowing()) RestoreTop();
   StartMonitoring();
   clipper::StateChanged();
 }
@@ -107,7 +107,7 @@ void TClipperWnd::SetPlainText(bool on) {
   if (on == clipper::PlainTextMode) return;
   clipper::PlainTextMode = on;
   SetPropBool(QLClipperSubkey, "PlainTextMode", on);
-  if (!clipper::Paused && clipper::CurrentProfile.AppliesPlainText) RestoreTop();
+  if (!clipper::Paused && clipper::CurrentProfile.AppliesPlainText && !PrivateCopyShowing()) RestoreTop();
   PostMsgToViewers(WM_QL_PLAINTEXTCHANGED, on ? 1 : 0, 0);
   clipper::StateChanged();
 }
@@ -122,7 +122,7 @@ void TClipperWnd::SelectProfile(uint32_t id) {
     if (Stack.Top()->Flags & ClipFlagOutOfProfile) {
       // The live clipboard is judged again under the new profile.
       CaptureNow();
-    } else if (!clipper::Paused && clipper::PlainTextMode &&
+    } else if (!clipper::Paused && clipper::PlainTextMode && !PrivateCopyShowing() &&
                oldAppliesPlainText != clipper::CurrentProfile.AppliesPlainText) {
       RestoreTop();
     }

@@ -23,7 +23,8 @@ uint32_t FillClipsMenu(HMENU parent, const TClipMenuCommand &command, bool textO
                        const TClipMenuImages &images, HIMAGELIST imageList) {
   if (!ClipperWnd || !parent) return 0;
   const uint32_t count = ClipperWnd->Count();
-  const bool checkFirst = !clipper::Paused && count > 0 && ClipperWnd->ContentMatchesProfile();
+  const bool checkFirst =
+      !clipper::Paused && count > 0 && ClipperWnd->ContentMatchesProfile() && !ClipperWnd->PrivateCopyShowing();
   const int width = DefaultCaptionWidth();
   uint32_t added = 0;
   for (uint32_t i = 0; i < count; ++i) {

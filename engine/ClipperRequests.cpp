@@ -45,7 +45,7 @@ void TClipperWnd::WMDeleteClip(TMessage &msg) {
   const uint32_t index = Arg(msg.WParam);
   if (index >= Stack.Count()) return;
   Stack.DeleteClip(index);
-  if (index == 0 && !clipper::Paused) RestoreTop();
+  if (index == 0 && !clipper::Paused && !PrivateCopyShowing()) RestoreTop();
   StackChanged();
 }
 

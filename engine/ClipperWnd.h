@@ -78,6 +78,12 @@ class TClipperWnd : public TWindow {
   UINT_PTR CaptureTimer = 0;
   // Tries left when another program holds the clipboard open as the capture runs.
   int CaptureRetriesLeft = 0;
+  // The clipboard sequence number of a private copy left uncaptured; 0 when none.
+  DWORD PrivateSequence = 0;
+  // A private copy is still what the clipboard holds: the engine leaves it alone.
+  bool PrivateCopyShowing() const {
+    return PrivateSequence != 0 && GetClipboardSequenceNumber() == PrivateSequence;
+  }
   uint32_t SeekClip = 0;
   uint32_t SeekBrick = 0;
   TClipsStack Stack;

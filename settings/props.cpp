@@ -18,6 +18,7 @@ constexpr int QuickViewPlacement = 0;
 constexpr float QVTimeMultiplier = 1.0f;
 constexpr int QuickViewBackground = 1;
 constexpr bool ShowHoldShifTrayIconTip = true;
+constexpr bool SkipPrivateClips = true;
 constexpr char JunctionPoint[] = "Desktop";
 }  // namespace defaults
 
@@ -34,6 +35,7 @@ int QuickViewPlacement = defaults::QuickViewPlacement;
 float QVTimeMultiplier = defaults::QVTimeMultiplier;
 int QuickViewBackground = defaults::QuickViewBackground;
 bool ShowHoldShifTrayIconTip = defaults::ShowHoldShifTrayIconTip;
+bool SkipPrivateClips = defaults::SkipPrivateClips;
 
 std::string JunctionPoint = defaults::JunctionPoint;
 
@@ -99,6 +101,7 @@ void LoadProperties(bool apply) {
   QuickViewPlacement = GetPropInt(nullptr, "QuickViewPlacement", QuickViewPlacement);
   QVTimeMultiplier = GetPropFloat(nullptr, "QVTimeMultiplier", QVTimeMultiplier);
   QuickViewBackground = GetPropInt(nullptr, "QuickViewBackground", QuickViewBackground);
+  SkipPrivateClips = GetPropBool(nullptr, "SkipPrivateClips", SkipPrivateClips);
   ShowHoldShifTrayIconTip = GetPropBool(nullptr, "ShowHoldShifTrayIconTip", ShowHoldShifTrayIconTip);
 
   if (apply) ApplyProperties();
@@ -117,6 +120,7 @@ void SaveProperties() {
   SetPropInt(nullptr, "QuickViewPlacement", QuickViewPlacement);
   SetPropFloat(nullptr, "QVTimeMultiplier", QVTimeMultiplier);
   SetPropInt(nullptr, "QuickViewBackground", QuickViewBackground);
+  SetPropBool(nullptr, "SkipPrivateClips", SkipPrivateClips);
   SaveShowHoldShiftTip();
 }
 
@@ -149,5 +153,6 @@ void ResetPropertiesToDefaults() {
   QVTimeMultiplier = defaults::QVTimeMultiplier;
   QuickViewBackground = defaults::QuickViewBackground;
   ShowHoldShifTrayIconTip = defaults::ShowHoldShifTrayIconTip;
+  SkipPrivateClips = defaults::SkipPrivateClips;
   JunctionPoint = defaults::JunctionPoint;
 }

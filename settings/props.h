@@ -17,6 +17,8 @@ extern int QuickViewPlacement;
 extern float QVTimeMultiplier;
 extern int QuickViewBackground;
 extern bool ShowHoldShifTrayIconTip;
+// Copies other programs mark as private (passwords) are not kept.
+extern bool SkipPrivateClips;
 
 // Where the clips folder joins the shell namespace: "Desktop" or "MyComputer".
 extern std::string JunctionPoint;

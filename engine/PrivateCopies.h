@@ -1,0 +1,28 @@
+// Copies other programs mark as not to be kept (password managers do), and the mark Quillory
+// puts on its own restores so that other clipboard tools skip them.
+#pragma once
+#include <windows.h>
+
+namespace privacy {
+
+inline constexpr char ExcludeFormatName[] = "ExcludeClipboardContentFromMonitorProcessing";
+inline constexpr char HistoryFormatName[] = "CanIncludeInClipboardHistory";
+inline constexpr char ViewerIgnoreFormatName[] = "Clipboard Viewer Ignore";
+
+struct TMarkerFormats {
+  UINT Exclude = 0;
+  UINT History = 0;
+  UINT ViewerIgnore = 0;
+};
+// Registered once per process; a format the system refused stays 0.
+const TMarkerFormats &MarkerFormats();
+
+// With the clipboard open: whether what is on it says "do not keep". The secret itself is never
+// read; only the history flag's first four bytes are, and a flag that is short or unreadable
+// counts as "do not keep".
+bool ClipboardIsPrivate();
+
+// With the clipboard open and being filled: adds the viewer-ignore mark.
+void MarkIgnorable();
+
+}  // namespace privacy
