@@ -29,6 +29,7 @@
 #define ClipboardEdit_SaveClipsMaxSize 1545
 #define ClipboardUpDown_SaveClipsMaxSize 1546
 #define ClipboardLbl_SaveClipsMaxSize 1547
+#define ClipboardCB_SkipPrivateClips 1548
 
 #define GeneralGB_Activation 1550
 #define GeneralCB_ListenForCtrl 1551

@@ -261,6 +261,7 @@ void TPropsWnd::LoadControls() {
   Check(GeneralCB_ListenForShift, ListenForShift);
   Check(ClipboardCB_SaveClips, SaveClipsStack);
   Check(ClipboardCB_SaveClipsMaxSize, LimitClipsSizeOnSave);
+  Check(ClipboardCB_SkipPrivateClips, SkipPrivateClips);
   Check(TrayIconCB_ShowIcon, ShowTrayIcon);
   SendMessageA(Control(PreviewWindowCB_WhereToShow), CB_SETCURSEL, PlacementIndex(QuickViewPlacement), 0);
 
@@ -281,6 +282,7 @@ void TPropsWnd::StoreControls() {
   SaveClipsStack = Checked(ClipboardCB_SaveClips);
   SaveClipsMaxCount = SaveCountPosition(UpDownPosition(ClipboardUpDown_SaveClipsMaxCount));
   LimitClipsSizeOnSave = Checked(ClipboardCB_SaveClipsMaxSize);
+  SkipPrivateClips = Checked(ClipboardCB_SkipPrivateClips);
   SaveClipsMaxSize = SaveSizePosition(UpDownPosition(ClipboardUpDown_SaveClipsMaxSize));
   QuickViewPlacement =
       PlacementIndex(static_cast<int>(SendMessageA(Control(PreviewWindowCB_WhereToShow), CB_GETCURSEL, 0, 0)));

@@ -29,6 +29,7 @@ void ExpectDefaultOptionsInRegistry() {
       {"QuickViewPlacement", i32(0)},
       {"QVTimeMultiplier", std::string(reinterpret_cast<const char *>(&one), 4)},
       {"QuickViewBackground", i32(1)},
+      {"SkipPrivateClips", b8(true)},
       {"ShowHoldShifTrayIconTip", b8(true)},
   };
   for (const auto &option : options) {

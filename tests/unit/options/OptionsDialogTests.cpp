@@ -147,6 +147,8 @@ const Component Components[] = {
     {ClipboardEdit_SaveClipsMaxSize, 1, "Edit", nullptr, 0, 0, ES_READONLY, 0},
     {ClipboardUpDown_SaveClipsMaxSize, 1, "msctls_updown32", "", 0, 0, UDS_SETBUDDYINT | UDS_ALIGNRIGHT, UDS_WRAP},
     {ClipboardLbl_SaveClipsMaxSize, 1, "Static", "M bytes", StaticType, SS_LEFT, 0, 0},
+    {ClipboardCB_SkipPrivateClips, 1, "Button", "Do not keep what other programs mark as private (passwords)",
+     ButtonType, BS_AUTOCHECKBOX, WS_TABSTOP, 0},
     {GeneralGB_Activation, 2, "Button", " Enhanced paste activation (keyboard interface) ", ButtonType, BS_GROUPBOX, 0, 0},
     {GeneralCB_ListenForCtrl, 2, "Button", "Activate by Ctrl key for Ctrl+V enhanced paste", ButtonType, BS_AUTOCHECKBOX, WS_TABSTOP, 0},
     {GeneralCB_ListenForShift, 2, "Button", "Activate by Shift key for Shift+Ins enhanced paste", ButtonType, BS_AUTOCHECKBOX, WS_TABSTOP, 0},
@@ -396,6 +398,7 @@ TEST_F(OptionsDialogTest, BooleansAreCheckBoxesStoredAsOneByte) {
       {"ListenForShift", &ListenForShift, GeneralCB_ListenForShift},
       {"SaveClipsStack", &SaveClipsStack, ClipboardCB_SaveClips},
       {"LimitClipsSizeOnSave", &LimitClipsSizeOnSave, ClipboardCB_SaveClipsMaxSize},
+      {"SkipPrivateClips", &SkipPrivateClips, ClipboardCB_SkipPrivateClips},
       {"ShowTrayIcon", &ShowTrayIcon, TrayIconCB_ShowIcon},
   };
   for (bool value : {false, true}) {
