@@ -80,7 +80,9 @@ class SelectionTest : public CleanRegistryTest {
     MonitorBlockView block;
     ASSERT_TRUE(WaitUntil([&] { return block.Read().masterProcessId == program->ProcessId(); }, Patience));
     if (!texts.empty()) {
-      ASSERT_TRUE(WaitUntil([&] { return Count() == 1 && TopClipText() == texts.front(); }, Patience));
+      ASSERT_TRUE(WaitUntil([&] { return Count() == 1 && TopClipText() == texts.front(); }, Patience))
+          << Count() << " clip(s), top \"" << TopClipText() << "\", clipboard \""
+          << GetClipboardText().value_or("(none)") << "\"";
     }
     for (std::size_t i = 1; i < texts.size(); ++i) ASSERT_NO_FATAL_FAILURE(CopyText(texts[i]));
     typist = std::make_unique<Typist>();
