@@ -1,6 +1,7 @@
 // The notes browser in a running Quillory, with records files in its ClipsLib folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -433,18 +434,33 @@ TEST_F(NotesProgramTest, MenusAndMessageBoxesOnTheScreen) {
   Shot("clear-trash-question");
   boxes->SetAnswer(IDNO);
   ASSERT_TRUE(WaitUntil([&] { return boxes->OpenBox() == nullptr; }, Patience));
-  // Each top-level menu, opened with Alt and the arrows.
-  ASSERT_NO_FATAL_FAILURE(FocusNotes());
-  const char *names[] = {"menu-file", "menu-edit", "menu-records", "menu-clipboard", "menu-help"};
-  TapKey(VK_MENU);
-  TapKey(VK_DOWN);
+  // Each top-level menu, opened with Alt, Right along the bar and Down (Right inside a dropped menu
+  // would open the File menu's Open submenu instead of going on to Edit).
+  const struct {
+    const char *name;
+    UINT item;  // a command of that menu, so the picture is known to show it
+  } menus[] = {{"menu-file", IDM_FILE_SAVE},
+               {"menu-edit", IDM_EDIT_UNDO},
+               {"menu-records", IDM_RECORDS_NEW},
+               {"menu-clipboard", IDM_CLIPBOARD_REMOVELATEST},
+               {"menu-help", IDM_HELP_ABOUT}};
+  MenuReader reader;
+  ASSERT_TRUE(reader.Attach(Notes()));
   for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(WaitUntil([&] { return MenuIsOpen(); }, Patience));
-    Shot(names[i]);
-    TapKey(VK_RIGHT);
+    const char *name = menus[i].name;
+    ASSERT_NO_FATAL_FAILURE(FocusNotes());
+    TapKey(VK_MENU);
+    for (int k = 0; k < i; ++k) TapKey(VK_RIGHT);
+    TapKey(VK_DOWN);
+    ASSERT_TRUE(WaitUntil([&] { return MenuIsOpen(); }, Patience)) << name;
+    std::vector<MenuLine> lines;
+    ASSERT_TRUE(WaitUntil([&] { return !(lines = reader.Read(Notes())).empty(); }, Patience)) << name;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const MenuLine &line) { return line.depth == 0 && line.id == menus[i].item; }))
+        << name << "\n" << reader.LastText();
+    Shot(name);
+    SendMessageA(Notes(), WM_CANCELMODE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !MenuIsOpen(); }, Patience)) << name;
   }
-  SendMessageA(Notes(), WM_CANCELMODE, 0, 0);
-  TapKey(VK_ESCAPE);
-  TapKey(VK_ESCAPE);
   EXPECT_EQ(PageText(), "Page 1 of 8");
 }
