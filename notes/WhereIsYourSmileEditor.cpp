@@ -12,6 +12,8 @@
 #include "common/OwnClipboardWrites.h"
 #include "common/ViewerChain.h"
 #include "engine/ClipperWnd.h"
+#include "engine/PrivateCopies.h"
+#include "settings/props.h"
 
 std::string TWhereIsYourSmile::EditorText() const {
   if (!EditBox) return "";
@@ -309,7 +311,14 @@ bool TWhereIsYourSmile::AutoPasteAllowed() const {
   const HWND owner = GetClipboardOwner();
   if (owner && ClipperWnd && owner == ClipperWnd->Handle()) return false;
   if (IsOwnClipboardWrite()) return false;
-  return IsClipboardFormatAvailable(CF_TEXT) != FALSE;
+  if (!IsClipboardFormatAvailable(CF_TEXT)) return false;
+  // What another program marks as private (a password) is not kept anywhere.
+  if (SkipPrivateClips && ClipboardOpen()) {
+    const bool secret = privacy::ClipboardIsPrivate();
+    ClipboardClose();
+    if (secret) return false;
+  }
+  return true;
 }
 
 void TWhereIsYourSmile::WMDrawClipboard(TMessage &msg) {

@@ -262,6 +262,12 @@ TEST_F(AutoPasteTest, CopiedTextLandsByModeAndQuilloryNeverCollectsItsOwnWrites)
     ASSERT_TRUE(SetClipboardFormats({{CF_DIB, Bytes(dib.begin(), dib.end())}}));
   }));
   EXPECT_EQ(EditorText(), "base");
+  // A copy another program marks as private (a password): not kept, so not collected either.
+  ASSERT_NO_FATAL_FAILURE(Changing([&] {
+    ASSERT_TRUE(SetClipboardFormats({{CF_TEXT, std::string("password") + '\0'},
+                                     {RegisterFormat("ExcludeClipboardContentFromMonitorProcessing"), std::string(1, '\0')}}));
+  }));
+  EXPECT_EQ(EditorText(), "base");
   // The window's own Copy (the whole record with no selection).
   ASSERT_NO_FATAL_FAILURE(Changing([&] { Command(IDC_COPYBTN); }));
   EXPECT_EQ(GetClipboardText().value_or(""), "base");
