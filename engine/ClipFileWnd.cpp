@@ -11,6 +11,10 @@
 
 namespace {
 
+// A failed load's box is modal: requests keep arriving inside its loop, and a process repeating
+// them must not stack boxes until the thread's stack runs out.
+bool loadErrorShowing = false;
+
 std::string TargetPath() {
   char path[264] = {};
   GetTargetPath(path);
@@ -26,12 +30,14 @@ bool TClipperWnd::LoadClipFile(const std::string &path, bool putOnClipboard, boo
   // keep counts as unreadable too: it would only put an empty clip on top.
   TMultyClip loaded;
   if (!ReadClipFile(loaded, path.c_str()) || loaded.BrickCount == 0) {
-    if (showError) {
+    if (showError && !loadErrorShowing) {
       // A viewer's request (1241) gets its failure answer now, not when the box is closed: its
       // file browser must not wait on a box in another program.
       if (InSendMessage()) ReplyMessage(0);
       const std::string text = std::string(ClipFileLoadFailedText) + "\n\r" + path;
+      loadErrorShowing = true;
       MessageBoxA(nullptr, text.c_str(), QLMessageCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL | MB_TOPMOST);
+      loadErrorShowing = false;
     }
     return false;
   }

@@ -288,4 +288,42 @@ TEST_F(ViewerRequestsTest, SaveClipWritesTheFileAndLoadClipBringsItBack) {
   EXPECT_EQ(Count(), 3u);
 }
 
+struct BoxSearch {
+  DWORD pid;
+  int count;
+};
+
+BOOL CALLBACK CountBox(HWND w, LPARAM l) {
+  auto *s = reinterpret_cast<BoxSearch *>(l);
+  char cls[16] = {};
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  GetClassNameA(w, cls, sizeof cls);
+  if (pid == s->pid && IsWindowVisible(w) && lstrcmpA(cls, "#32770") == 0) ++s->count;
+  return TRUE;
+}
+
+int BoxesOf(DWORD processId) {
+  BoxSearch search{processId, 0};
+  EnumWindows(CountBox, reinterpret_cast<LPARAM>(&search));
+  return search.count;
+}
+
+TEST_F(ViewerRequestsTest, FailedLoadsShowOneBoxAtATime) {
+  const std::string missing = work_ + "\\missing.qlsi";
+  EXPECT_FALSE(LoadClip(missing.c_str(), TRUE));
+  const ShownBox box = WaitForMessageBox();
+  EXPECT_EQ(box.text, "Can load clip from file:\n\r" + missing);
+  // Requests go on arriving inside the box's loop: answered, with no box more.
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(LoadClip(missing.c_str(), TRUE));
+  Sleep(300);
+  EXPECT_EQ(BoxesOf(program_->ProcessId()), 1);
+  Dismiss(box);
+  ASSERT_TRUE(WaitUntil([&] { return BoxesOf(program_->ProcessId()) == 0; }, Patience));
+  // Once it is closed, the next failure is shown again.
+  EXPECT_FALSE(LoadClip(missing.c_str(), TRUE));
+  Dismiss(WaitForMessageBox());
+  ASSERT_TRUE(WaitUntil([&] { return BoxesOf(program_->ProcessId()) == 0; }, Patience));
+}
+
 }  // namespace
