@@ -21,7 +21,9 @@ void TClipperWnd::CaptureNow() {
     return;
   }
 
-  if (SkipPrivateClips && privacy::ClipboardIsPrivate()) {
+  // Listed once: the check and the capture read the same list.
+  const std::vector<UINT> formats = ClipboardFormatList();
+  if (SkipPrivateClips && privacy::FormatsArePrivate(formats)) {
     // Not read, not kept, not collected; a flagged top clip describing the previous content goes
     // as at any capture.
     PrivateSequence = GetClipboardSequenceNumber();
@@ -35,7 +37,7 @@ void TClipperWnd::CaptureNow() {
   DropRejected(false);
   TMultyClip &top = Stack.PushClip();
   if (ContentMatchesProfile())
-    CaptureFromClipboard(top);
+    CaptureFromClipboard(top, &formats);
   else
     top.Flags |= ClipFlagOutOfProfile;
   Select(0);

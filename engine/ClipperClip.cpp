@@ -210,7 +210,14 @@ bool SameSignificantContent(const TMultyClip &a, const TMultyClip &b) {
   return true;
 }
 
-void CaptureFromClipboard(TMultyClip &clip) {
+std::vector<UINT> ClipboardFormatList() {
+  std::vector<UINT> formats;
+  for (UINT format = EnumClipboardFormats(0); format; format = EnumClipboardFormats(format))
+    formats.push_back(format);
+  return formats;
+}
+
+void CaptureFromClipboard(TMultyClip &clip, const std::vector<UINT> *formats) {
   ResetClip(clip);
   if (!ClipboardOpen()) return;
 
@@ -218,8 +225,9 @@ void CaptureFromClipboard(TMultyClip &clip) {
   uint32_t count = 0;
   for (uint32_t format : {CF_TEXT, CF_UNICODETEXT, CF_DIB, CF_ENHMETAFILE, CF_WAVE})
     candidates[count++] = format;
-  for (UINT format = EnumClipboardFormats(0); format && count < MaxCaptureFormats;
-       format = EnumClipboardFormats(format)) {
+  const std::vector<UINT> listed = formats ? std::vector<UINT>() : ClipboardFormatList();
+  for (UINT format : formats ? *formats : listed) {
+    if (count >= MaxCaptureFormats) break;
     if (!RegisteredFormatName(format).empty()) candidates[count++] = format;
   }
 

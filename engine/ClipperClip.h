@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct TClipData {
   uint32_t Format = 0;
@@ -87,7 +88,10 @@ bool SameSignificantContent(const TMultyClip &a, const TMultyClip &b);
 void SetClipTextFrom(TMultyClip &clip, const char *data, uint32_t size);
 
 // Fills the clip from the current clipboard content (up to 128 formats, 8 MiB in total).
-void CaptureFromClipboard(TMultyClip &clip);
+// `formats`: the open clipboard's formats when the caller has enumerated them already.
+void CaptureFromClipboard(TMultyClip &clip, const std::vector<UINT> *formats = nullptr);
+// The formats on the open clipboard, in its order.
+std::vector<UINT> ClipboardFormatList();
 // Replaces the clipboard content with the clip's bricks, head first.
 void PutOnClipboard(const TMultyClip &clip);
 // Plain-text rule of putting back.

@@ -38,6 +38,17 @@ bool ClipboardIsPrivate() {
   return f.History && IsClipboardFormatAvailable(f.History) && HistoryForbidden(f.History);
 }
 
+bool FormatsArePrivate(const std::vector<UINT> &formats) {
+  const TMarkerFormats &f = MarkerFormats();
+  bool history = false;
+  for (UINT format : formats) {
+    if (format == 0) continue;
+    if (format == f.Exclude || format == f.ViewerIgnore) return true;
+    if (format == f.History) history = true;
+  }
+  return history && HistoryForbidden(f.History);
+}
+
 void MarkIgnorable() {
   const UINT format = MarkerFormats().ViewerIgnore;
   if (!format) return;

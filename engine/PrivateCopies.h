@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <vector>
+
 namespace privacy {
 
 inline constexpr char ExcludeFormatName[] = "ExcludeClipboardContentFromMonitorProcessing";
@@ -21,6 +23,9 @@ const TMarkerFormats &MarkerFormats();
 // read; only the history flag's first four bytes are, and a flag that is short or unreadable
 // counts as "do not keep".
 bool ClipboardIsPrivate();
+// The same, for the open clipboard's formats already listed: only the history flag is fetched,
+// and only when it is there.
+bool FormatsArePrivate(const std::vector<UINT> &formats);
 
 // With the clipboard open and being filled: adds the viewer-ignore mark.
 void MarkIgnorable();

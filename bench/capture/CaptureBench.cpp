@@ -19,6 +19,7 @@
 #include "common/clipsRiverurov.h"
 #include "bench/support/BenchReport.h"
 #include "engine/ClipperWnd.h"
+#include "engine/PrivateCopies.h"
 
 namespace {
 
@@ -145,6 +146,25 @@ int main() {
       [&] { wnd.CaptureNow(); });
   if (wnd.Count() != 256) bench::Note("the small text was not captured");
   bench::Report("capture: small text with 255 clips on the stack", small.second, small.first, 1.5);
+
+  // The same small capture with the check for private copies on, against it off.
+  const Pair privacy = Interleaved(
+      Runs * 3, [&] { prepareSmall(1); SkipPrivateClips = false; }, [&] { wnd.CaptureNow(); },
+      [&] { prepareSmall(1); SkipPrivateClips = true; }, [&] { wnd.CaptureNow(); });
+  if (wnd.Count() != 2) bench::Note("the small text was not captured with the check on");
+  std::vector<double> checks;
+  if (OpenClipboard(nullptr)) {
+    const std::vector<UINT> formats = ClipboardFormatList();
+    for (int i = 0; i < Runs * 3; ++i) {
+      const double start = bench::NowMicroseconds();
+      privacy::FormatsArePrivate(formats);
+      checks.push_back(bench::NowMicroseconds() - start);
+    }
+    CloseClipboard();
+  }
+  bench::Note("the check for private copies alone: " + std::to_string(Median(checks)) + " us, " +
+              std::to_string(100.0 * Median(checks) / privacy.first) + " % of the capture without it");
+  bench::Report("capture: small text, private-copy check on against off", privacy.second, privacy.first, 1.05);
 
   wnd.DestroyWnd();
   // The pause above is stored like a user's; leave the prefix as we found it.
