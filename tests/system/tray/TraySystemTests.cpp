@@ -802,3 +802,31 @@ TEST_F(TrayTest, LoadToClipboardIsNeverCollectedAndNewFromClipboardAppendsARecor
                reinterpret_cast<LPARAM>(page));
   EXPECT_NE(std::string(page).find("Page 3 of 3"), std::string::npos) << page;
 }
+
+namespace {
+
+TEST_F(TrayTest, APrivateCopyOnTheClipboardLeavesTheFirstClipUnchecked) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Copy("visible"));
+  std::vector<MenuLine> lines = OpenMenu();
+  size_t restore = 0;
+  while (restore < lines.size() && lines[restore].text != "Restore recent clip") ++restore;
+  ASSERT_TRUE(SubmenuLines(lines, restore).at(0).Has('C')) << reader.LastText();
+  CloseMenu();
+
+  // A password copied elsewhere: not kept, and the top clip is no longer what the clipboard holds.
+  const UINT exclude = RegisterFormat("ExcludeClipboardContentFromMonitorProcessing");
+  ASSERT_TRUE(SetClipboardFormats({{CF_TEXT, Bytes("secret", 7)}, {exclude, Bytes(1, '\0')}}));
+  Sleep(800);
+  EXPECT_EQ(Count(), 1u);
+  lines = OpenMenu();
+  restore = 0;
+  while (restore < lines.size() && lines[restore].text != "Restore recent clip") ++restore;
+  const std::vector<MenuLine> items = SubmenuLines(lines, restore);
+  ASSERT_EQ(items.size(), 1u) << reader.LastText();
+  EXPECT_EQ(items[0].text, "visible");
+  EXPECT_FALSE(items[0].Has('C'));
+  CloseMenu();
+}
+
+}  // namespace
