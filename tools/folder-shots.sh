@@ -41,5 +41,5 @@ wine "$QL_BUILD/tests/folder_unit_tests.exe" --gtest_filter="${1:-ViewTest.*}" <
 wine "$QL_BUILD/tests/board_view_tests.exe" \
   --gtest_filter="${3:-BoardTest.Rows*:BoardTest.Paused*:BoardTest.NotRunning*:BoardTest.RunWithout*:BoardTest.ClipboardPopup*:BoardProgramTest.RealQuillory*}" </dev/null
 # Wine's explorer with the folder typed into its location box.
-wine "$QL_BUILD/tests/folder_system_tests.exe" --gtest_filter="${2:-FolderInWineShell.Explorer*}" </dev/null
+wine "$QL_BUILD/tests/folder_system_tests.exe" --gtest_filter="${2:-FolderInWineShell.Explorer*:FolderInWineShell.TheBrowserProgram*}" </dev/null
 ls "$QL_SHOT_DIR"/folder-*.png

@@ -15,6 +15,7 @@
 #include "tests/support/ProgramRunner.h"
 #include "tests/support/RegistryRoot.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/TestPaths.h"
 #include "tests/system/folder/FolderDll.h"
 
 using namespace testsupport;
@@ -278,6 +279,56 @@ TEST_F(FolderInWineShell, ExplorerOpensTheFolderTypedIntoItsLocation) {
   RequestScreenshot("folder-wine-explorer", 1500);
   PostMessageA(search.found, WM_CLOSE, 0, 0);
   if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+}
+
+
+struct BrowserSearch {
+  DWORD pid;
+  HWND window = nullptr;
+  HWND list = nullptr;
+};
+
+BOOL CALLBACK FindListChild(HWND child, LPARAM lParam) {
+  char cls[32] = {};
+  GetClassNameA(child, cls, sizeof cls);
+  if (lstrcmpA(cls, "SysListView32") != 0 || !IsWindowVisible(child)) return TRUE;
+  reinterpret_cast<BrowserSearch *>(lParam)->list = child;
+  return FALSE;
+}
+
+BOOL CALLBACK FindBrowserWindow(HWND hwnd, LPARAM lParam) {
+  auto *search = reinterpret_cast<BrowserSearch *>(lParam);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != search->pid || !IsWindowVisible(hwnd)) return TRUE;
+  search->window = hwnd;
+  EnumChildWindows(hwnd, &FindListChild, lParam);
+  return search->list == nullptr;
+}
+
+TEST_F(FolderInWineShell, TheBrowserProgramShowsTheFolderAndEndsWhenClosed) {
+  const std::string exe = TestExecutablesDir() + "\\ShellBrowser.exe";
+  std::string line = "\"" + exe + "\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  BrowserSearch search{pi.dwProcessId};
+  // The root view's list, with both boards in it.
+  EXPECT_TRUE(WaitUntil([&] {
+    search.list = nullptr;
+    EnumWindows(&FindBrowserWindow, reinterpret_cast<LPARAM>(&search));
+    return search.list && SendMessageA(search.list, LVM_GETITEMCOUNT, 0, 0) == 2;
+  }, 20000));
+  RequestScreenshot("folder-browser-program", 500);
+  if (search.window) PostMessageA(search.window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 10000));
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  EXPECT_EQ(0u, code);
+  if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
 }
