@@ -18,6 +18,7 @@
 #include "tests/support/MessageBoxes.h"
 #include "tests/support/ProgramRunner.h"
 #include "tests/support/SampleImages.h"
+#include "tests/support/TestPaths.h"
 #include "tests/unit/folder/BoardFixture.h"
 
 namespace foldertest {
@@ -209,6 +210,38 @@ TEST_F(BoardProgramTest, RunStartsQuilloryAndTheListFills) {
   EXPECT_EQ(0u, StatusPart(0).find("Clips in stack: "));
   EXPECT_TRUE(PostToRunningInstance(WM_QL_UNLOADAPP));
   ASSERT_TRUE(WaitUntil([] { return !testsupport::NamedMutexExists(QLRunningMutexName); }, 20000));
+}
+
+}  // namespace
+}  // namespace foldertest
+
+namespace foldertest {
+namespace {
+
+std::string ReadAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A stand-in Quillory.exe in MainBinDir writes down the parameters the view starts it with.
+TEST_F(BoardProgramTest, OnlineAndRunWhileNotRunningStartTheProgram) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string dir = std::string(temp) + "board stand-in " + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(dir.c_str(), nullptr);
+  const std::string exe = dir + "\\Quillory.exe";
+  const std::string record = exe + ".txt";
+  ASSERT_TRUE(CopyFileA((testsupport::TestExecutablesDir() + "\\ShellRecorder.exe").c_str(), exe.c_str(), FALSE));
+  DeleteFileA(record.c_str());
+  RegWriteString(QLRootHKey, QLEngineKey, "MainBinDir", true, dir.c_str());
+  OpenBoard(0);
+  auto lines = [&] { return ReadAll(record); };
+  host_->ChooseMenuCommand(CmdQuilloryOnline);
+  ASSERT_TRUE(WaitUntil([&] { return lines() == "-HOMEPAGE\n"; }, 10000)) << lines();
+  host_->ChooseMenuCommand(CmdRun);
+  ASSERT_TRUE(WaitUntil([&] { return lines() == "-HOMEPAGE\n\n"; }, 10000)) << lines();
+  for (const std::string &f : {record, exe}) DeleteFileA(f.c_str());
+  RemoveDirectoryA(dir.c_str());
 }
 
 }  // namespace
