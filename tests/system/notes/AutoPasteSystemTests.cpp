@@ -440,10 +440,17 @@ TEST_F(NotesProgramTest, OpenAndLoadClipNamesAreTakenFromTheCallersFolder) {
   EXPECT_EQ(GetFileAttributesA((program->Dir() + "\\Up.QuillClipsLib").c_str()), INVALID_FILE_ATTRIBUTES);
   // "-LOADCLIP" takes its name from the caller's folder too, a bare one included: the error names
   // the file it looked for.
+  // One failure at a time: a load that fails while the last one's box is still open shows none.
+  auto answered = [&](std::size_t count) {
+    return boxes->WaitForCount(count) &&
+           WaitUntil([] { return FindWindowA("#32770", "Quillory Vorn") == nullptr; }, Patience);
+  };
   Second("-LOADCLIP sub\\gone.clip");
+  ASSERT_TRUE(answered(1));
   ASSERT_TRUE(program->RunSecondInstance("-LOADCLIP sub\\gone.clip", Patience, elsewhere).finished);
+  ASSERT_TRUE(answered(2));
   ASSERT_TRUE(program->RunSecondInstance("-LOADCLIP bare.clip", Patience, elsewhere).finished);
-  ASSERT_TRUE(boxes->WaitForCount(3));
+  ASSERT_TRUE(answered(3));
   EXPECT_EQ(boxes->Texts(), (std::vector<std::string>{
                                 "Can load clip from file:\n\r" + program->Dir() + "\\sub\\gone.clip",
                                 "Can load clip from file:\n\r" + elsewhere + "\\sub\\gone.clip",
