@@ -665,3 +665,65 @@ TEST_F(BoardTest, ListMenuOnAClipAnotherViewerDeletes) {
 
 }  // namespace
 }  // namespace foldertest
+
+namespace foldertest {
+namespace {
+
+TEST_F(BoardTest, PaneHiddenStillFetchesTheSelectedClipsFacts) {
+  StartOwner(SampleClips());
+  OpenBoard(0);
+  TQuillBoard *b = Form();
+  host_->ChooseMenuCommand(CmdShowPreview);
+  ASSERT_FALSE(IsWindowVisible(b->InfoPane()));
+  const int previews = owner_->RequestCount(WM_QL_GETCLIPPREVIEWDIB);
+  Select(4);  // oversized
+  EXPECT_FALSE(b->ClipIsUsable());
+  EXPECT_EQ("Size limit exceeded", StatusPart(1));
+  EXPECT_TRUE(ItemState(host_->MenuShown(), CmdSaveClipAs) & MFS_GRAYED);
+  Select(0);  // a usable text clip
+  EXPECT_TRUE(b->ClipIsUsable());
+  EXPECT_FALSE(ItemState(host_->MenuShown(), CmdSaveClipAs) & MFS_GRAYED);
+  EXPECT_TRUE(SendMessageA(b->ToolBarMain(), TB_ISBUTTONENABLED, TQuillBoard::BtnSaveClip, 0));
+  Select(1);  // a picture: no preview fetched, so no image line
+  EXPECT_EQ("", StatusPart(1));
+  EXPECT_EQ(previews, owner_->RequestCount(WM_QL_GETCLIPPREVIEWDIB));
+}
+
+TEST_F(BoardTest, ToolBarHints) {
+  StartOwner(TextClips(1));
+  OpenBoard(0);
+  TQuillBoard *b = Form();
+  auto hint = [&](UINT id) {
+    NMTTDISPINFOA info{};
+    info.hdr.hwndFrom = reinterpret_cast<HWND>(SendMessageA(b->ToolBarMain(), TB_GETTOOLTIPS, 0, 0));
+    info.hdr.idFrom = id;
+    info.hdr.code = TTN_GETDISPINFOA;
+    SendMessageA(b->Handle(), WM_NOTIFY, id, reinterpret_cast<LPARAM>(&info));
+    return std::string(info.lpszText ? info.lpszText : "");
+  };
+  const struct {
+    UINT id;
+    const char *text;
+  } cases[] = {{TQuillBoard::BtnLoadClip, "Load clip from file"}, {TQuillBoard::BtnSaveClip, "Save clip as file"},
+               {TQuillBoard::BtnDelete, "Delete"}, {TQuillBoard::BtnCopy, "Copy (load to clipboard)"},
+               {TQuillBoard::BtnPlainTextMode, "Plain text mode"}, {TQuillBoard::BtnPauseRun, "Pause"},
+               {TQuillBoard::BtnStop, "Stop"}, {TQuillBoard::BtnHelp, "Help"},
+               {TQuillBoard::BtnCloseInfo, "Close preview"}};
+  for (const auto &c : cases) EXPECT_EQ(c.text, hint(c.id)) << c.id;
+  SendMessageA(owner_->Window(), testsupport::TestOwnerSetPaused, 1, 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return b->Paused(); }, 3000));
+  EXPECT_EQ("Run", hint(TQuillBoard::BtnPauseRun));
+  // The combo box has a tool of its own.
+  HWND tips = reinterpret_cast<HWND>(SendMessageA(b->ToolBarMain(), TB_GETTOOLTIPS, 0, 0));
+  char text[80] = "";
+  TOOLINFOA tool{};
+  tool.cbSize = TTTOOLINFOA_V1_SIZE;
+  tool.hwnd = b->Handle();
+  tool.uId = reinterpret_cast<UINT_PTR>(b->ComboProfile());
+  tool.lpszText = text;
+  SendMessageA(tips, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+  EXPECT_STREQ("Clipboard profile", text);
+}
+
+}  // namespace
+}  // namespace foldertest
