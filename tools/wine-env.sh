@@ -82,3 +82,40 @@ ql_build() {
   fi
   cmake --build "$QL_BUILD" -j "$(nproc)"
 }
+
+# For the screenshot scripts: builds the test targets, starts a display, the prefix and its
+# wineserver, and a watcher that turns every "$QL_SHOT_DIR/<tag>-*.request" a test writes into
+# a PNG of the display, until the calling script ends.
+# usage: ql_shots_start TAG PREFIX_DIR "desktop"|"" TARGET...
+ql_shots_start() {
+  local tag="$1" prefix="$2" desktop="$3"
+  shift 3
+  "$QL_ROOT/tools/setup.sh"
+  if [[ ! -f "$QL_BUILD/CMakeCache.txt" ]]; then
+    cmake -S "$QL_ROOT" -B "$QL_BUILD" -DCMAKE_TOOLCHAIN_FILE="$QL_ROOT/cmake/mingw-i686.cmake" >/dev/null
+  fi
+  cmake --build "$QL_BUILD" --target "$@" -j "$(nproc)"
+
+  ql_start_display
+  QL_SHOT_WATCHER=""
+  trap '[[ -n "$QL_SHOT_WATCHER" ]] && kill "$QL_SHOT_WATCHER" 2>/dev/null; ql_stop_wineserver; ql_stop_display' EXIT
+  ql_prepare_prefix "$prefix" $desktop
+  ql_start_wineserver
+  export WINEPATH="$(ql_win_path "$QL_BUILD/bin")"
+  export QL_SHOT_DIR="${QL_SHOT_DIR:-$QL_BUILD/screenshots}"
+  export QL_SHOT_WATCH=1
+  mkdir -p "$QL_SHOT_DIR"
+  rm -f "$QL_SHOT_DIR/$tag"-*.request
+  (
+    shopt -s nullglob
+    while true; do
+      for request in "$QL_SHOT_DIR/$tag"-*.request; do
+        local out="${request%.request}.png"
+        import -display "$DISPLAY" -window root "png:$out.part" && mv "$out.part" "$out"
+        rm -f "$request"
+      done
+      sleep 0.1
+    done
+  ) &
+  QL_SHOT_WATCHER=$!
+}

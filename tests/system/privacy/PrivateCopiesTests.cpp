@@ -17,8 +17,6 @@ constexpr char PropertiesKey[] = "Software\\Tallowmere team\\Quillory\\Propertie
 // Long enough for a capture (100 ms after the change) to have run had it been going to.
 constexpr DWORD QuietMs = 800;
 
-std::string Text0(const std::string &text) { return std::string(text.c_str(), text.size() + 1); }
-
 Bytes Dword(uint32_t value) { return Bytes(reinterpret_cast<const char *>(&value), sizeof value); }
 
 bool HasFormat(UINT format) {

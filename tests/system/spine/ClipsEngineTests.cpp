@@ -9,8 +9,6 @@
 namespace spine {
 namespace {
 
-std::string Text0(const std::string &text) { return std::string(text.c_str(), text.size() + 1); }
-
 std::string Wide0(const std::string &text) {
   std::string wide;
   for (char c : text) wide += std::string{c, '\0'};

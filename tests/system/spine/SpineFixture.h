@@ -30,6 +30,9 @@ inline std::optional<uint32_t> ReadNumber(const char *key, const char *name) {
   return value;
 }
 
+// Text as CF_TEXT holds it, with its terminating zero.
+inline std::string Text0(const std::string &text) { return std::string(text.c_str(), text.size() + 1); }
+
 class RunningProgramTest : public CleanRegistryTest {
  protected:
   void SetUp() override {

@@ -77,6 +77,13 @@ std::string PopupText(DWORD processId) {
   return text;
 }
 
+// The items of the submenu whose top-level caption is `caption`.
+std::vector<MenuLine> SubmenuNamed(const std::vector<MenuLine> &lines, const std::string &caption) {
+  size_t at = 0;
+  while (at < lines.size() && !(lines[at].depth == 0 && lines[at].text == caption)) ++at;
+  return SubmenuLines(lines, at);
+}
+
 class TrayTest : public CleanRegistryTest {
  protected:
   void SetUp() override {
@@ -94,6 +101,23 @@ class TrayTest : public CleanRegistryTest {
     ASSERT_TRUE(WaitUntil([&] { return (clips = ClipsWindowOf(program->ProcessId())) != nullptr; },
                           Patience));
     ASSERT_TRUE(reader.Attach(main));
+  }
+  // Starts on a records file "<name>.QuillClipsLib" of three records: first, second, third.
+  void StartWithRecordsFile(const std::string &name) {
+    program = std::make_unique<ProgramUnderTest>("tray");
+    const std::string lib = program->Dir() + "\\ClipsLib";
+    CreateDirectoryA(lib.c_str(), nullptr);
+    const std::string path = lib + "\\" + name + ".QuillClipsLib";
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const std::string bytes =
+        "#0 begin\r\n  first\r\n#0 end\r\n#1 begin\r\n  second\r\n#1 end\r\n#2 begin\r\n  third\r\n#2 end\r\n";
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    RegWriteString(HKEY_LOCAL_MACHINE, "Software\\Tallowmere team\\Quillory\\Properties\\WhereIsYourSmile",
+                   "NotesFilePath", true, path.c_str());
+    ASSERT_NO_FATAL_FAILURE(Start());
   }
   void TearDown() override {
     CloseMenu();
@@ -334,20 +358,7 @@ TEST_F(TrayTest, ClipsSubmenuAndChoosingAClipThatMoved) {
 }
 
 TEST_F(TrayTest, RecordsSubmenusShowTheNotesFileAndLoadARecord) {
-  program = std::make_unique<ProgramUnderTest>("tray");
-  const std::string lib = program->Dir() + "\\ClipsLib";
-  CreateDirectoryA(lib.c_str(), nullptr);
-  const std::string path = lib + "\\Tom & Jerry.QuillClipsLib";
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  const std::string bytes =
-      "#0 begin\r\n  first\r\n#0 end\r\n#1 begin\r\n  second\r\n#1 end\r\n#2 begin\r\n  third\r\n#2 end\r\n";
-  DWORD written = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  RegWriteString(HKEY_LOCAL_MACHINE, "Software\\Tallowmere team\\Quillory\\Properties\\WhereIsYourSmile",
-                 "NotesFilePath", true, path.c_str());
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartWithRecordsFile("Tom & Jerry"));
 
   std::vector<MenuLine> lines = OpenMenu();
   ASSERT_FALSE(lines.empty());
@@ -610,28 +621,10 @@ size_t LineOf(const std::vector<MenuLine> &items, const std::string &text) {
 
 class TrayRecordsTest : public TrayTest {
  protected:
-  void StartWithRecords() {
-    program = std::make_unique<ProgramUnderTest>("tray");
-    const std::string lib = program->Dir() + "\\ClipsLib";
-    CreateDirectoryA(lib.c_str(), nullptr);
-    const std::string path = lib + "\\Days.QuillClipsLib";
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    const std::string bytes =
-        "#0 begin\r\n  first\r\n#0 end\r\n#1 begin\r\n  second\r\n#1 end\r\n#2 begin\r\n  third\r\n#2 end\r\n";
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    RegWriteString(HKEY_LOCAL_MACHINE, "Software\\Tallowmere team\\Quillory\\Properties\\WhereIsYourSmile",
-                   "NotesFilePath", true, path.c_str());
-    ASSERT_NO_FATAL_FAILURE(Start());
-  }
+  void StartWithRecords() { ASSERT_NO_FATAL_FAILURE(StartWithRecordsFile("Days")); }
   // The lines of the records file's own submenu (Browse, New, New from clipboard, the records).
   std::vector<MenuLine> NotesItems() {
-    const std::vector<MenuLine> lines = OpenMenu();
-    size_t at = 0;
-    while (at < lines.size() && !(lines[at].depth == 0 && lines[at].text == "Days")) ++at;
-    return SubmenuLines(lines, at);
+    return SubmenuNamed(OpenMenu(), "Days");
   }
   // Enters the records file's submenu and chooses its line `text`.
   void ChooseInNotes(const std::string &text) {
@@ -808,10 +801,7 @@ namespace {
 TEST_F(TrayTest, APrivateCopyOnTheClipboardLeavesTheFirstClipUnchecked) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(Copy("visible"));
-  std::vector<MenuLine> lines = OpenMenu();
-  size_t restore = 0;
-  while (restore < lines.size() && lines[restore].text != "Restore recent clip") ++restore;
-  ASSERT_TRUE(SubmenuLines(lines, restore).at(0).Has('C')) << reader.LastText();
+  ASSERT_TRUE(SubmenuNamed(OpenMenu(), "Restore recent clip").at(0).Has('C')) << reader.LastText();
   CloseMenu();
 
   // A password copied elsewhere: not kept, and the top clip is no longer what the clipboard holds.
@@ -819,10 +809,7 @@ TEST_F(TrayTest, APrivateCopyOnTheClipboardLeavesTheFirstClipUnchecked) {
   ASSERT_TRUE(SetClipboardFormats({{CF_TEXT, Bytes("secret", 7)}, {exclude, Bytes(1, '\0')}}));
   Sleep(800);
   EXPECT_EQ(Count(), 1u);
-  lines = OpenMenu();
-  restore = 0;
-  while (restore < lines.size() && lines[restore].text != "Restore recent clip") ++restore;
-  const std::vector<MenuLine> items = SubmenuLines(lines, restore);
+  const std::vector<MenuLine> items = SubmenuNamed(OpenMenu(), "Restore recent clip");
   ASSERT_EQ(items.size(), 1u) << reader.LastText();
   EXPECT_EQ(items[0].text, "visible");
   EXPECT_FALSE(items[0].Has('C'));
