@@ -89,7 +89,16 @@ void FileDialogDriver::Run() {
   } else {
     HWND box = GetDlgItem(dialog, NameComboId);
     if (!box) box = GetDlgItem(dialog, NameEditId);
-    SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name_.c_str()));
+    // Steps before the last name a folder to go to, as a user types a folder and presses Enter.
+    size_t from = 0;
+    for (size_t end; (end = name_.find('\n', from)) != std::string::npos; from = end + 1) {
+      const std::string folder = name_.substr(from, end - from);
+      SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+      Sleep(300);
+    }
+    const std::string last = name_.substr(from);
+    SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(last.c_str()));
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
   }

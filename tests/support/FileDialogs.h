@@ -14,7 +14,8 @@ namespace testsupport {
 
 class FileDialogDriver {
  public:
-  // processId 0: a dialog of any process. name empty: the dialog is cancelled. promptAnswer: the
+  // processId 0: a dialog of any process. name empty: the dialog is cancelled; "folder\nname": the
+  // folder is typed and entered first (several names: each quoted, separated by blanks). promptAnswer: the
   // button pressed in a prompt box the dialog owns (IDYES, IDNO, ...).
   // shot: a screenshot of that name is taken once the dialog is found (nothing when empty).
   FileDialogDriver(DWORD processId, const std::string &title, const std::string &name,

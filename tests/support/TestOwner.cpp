@@ -159,6 +159,7 @@ LRESULT TestOwner::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         clips.erase(clips.begin());
         SendMsgToViewers(WM_QL_STACKCHANGED, 0, 0);
       }
+      if (infoLimit >= 0 && index >= static_cast<uint32_t>(infoLimit)) return 0;
       if (index < static_cast<uint32_t>(clips.size())) FillClipInfoRecord(clips[index], static_cast<uint8_t *>(GetClipInfoBufPtr()));
       return 0;
     case WM_QL_GETMEMORYUSED: {

@@ -81,6 +81,7 @@ class TestOwner : public TWindow {
   DWORD brickDelayMs = 0;  // each 1238 takes this long
   DWORD slowInfoMs = 0;    // each 1226 pumps messages this long first
   int changeAtInfo = 0;    // counts down with each 1226; at 1 the stack changes first
+  int infoLimit = -1;      // >= 0: 1226 writes no record from this index on, as a failing owner
   std::string lastTargetPath;
   bool quitOnDestroy = false;  // a helper process ends with its window
   int RequestCount(UINT msg) const;

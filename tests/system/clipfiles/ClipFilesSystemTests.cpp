@@ -311,7 +311,11 @@ int BoxesOf(DWORD processId) {
 
 TEST_F(ViewerRequestsTest, FailedLoadsShowOneBoxAtATime) {
   const std::string missing = work_ + "\\missing.qlsi";
-  EXPECT_FALSE(LoadClip(missing.c_str(), TRUE));
+  const BOOL loaded = LoadClip(missing.c_str(), TRUE);
+  const DWORD error = GetLastError();
+  EXPECT_FALSE(loaded);
+  // Answered before the box, not left to run out the bridge's bound while it shows.
+  EXPECT_EQ(0u, error);
   const ShownBox box = WaitForMessageBox();
   EXPECT_EQ(box.text, "Can load clip from file:\n\r" + missing);
   // Requests go on arriving inside the box's loop: answered, with no box more.

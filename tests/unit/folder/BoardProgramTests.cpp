@@ -194,6 +194,48 @@ TEST_F(BoardProgramTest, RealQuilloryBehindTheBoard) {
   EXPECT_EQ("Data source not found, start Quillory", StatusPart(0));
 }
 
+// Two files chosen at once are loaded in their order: the second ends on top and on the clipboard.
+TEST_F(BoardProgramTest, TwoFilesChosenAreLoadedInOrder) {
+  testsupport::ProgramUnderTest program("board-load-two");
+  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(WaitUntil([] { return RiverurovIsActive() != FALSE; }, 10000));
+  const LRESULT base = OwnerCount();
+  auto copied = [&](LRESULT n) { return WaitUntil([&] { return OwnerCount() == base + n; }, 10000); };
+  ASSERT_TRUE(testsupport::SetClipboardText("first file"));
+  ASSERT_TRUE(copied(1));
+  ASSERT_TRUE(testsupport::SetClipboardText("second file"));
+  ASSERT_TRUE(copied(2));
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string dir = std::string(temp) + "board two " + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(dir.c_str(), nullptr);
+  const std::string a = dir + "\\a.qlsi", b = dir + "\\b.qlsi";
+  ASSERT_TRUE(SaveClip(1, a.c_str()));
+  ASSERT_TRUE(SaveClip(0, b.c_str()));
+  // Gone from the stack, so the loads add clips rather than bring up equal ones.
+  SendMsgToOwner(WM_QL_DELETECLIP, 0, 0);
+  SendMsgToOwner(WM_QL_DELETECLIP, 0, 0);
+  ASSERT_TRUE(copied(0));
+  ASSERT_TRUE(testsupport::SetClipboardText("on top before"));
+  ASSERT_TRUE(copied(1));
+
+  OpenBoard(0);
+  TQuillBoard *board = Form();
+  {
+    testsupport::FileDialogDriver dialog(GetCurrentProcessId(), "Open", dir + "\n\"a.qlsi\" \"b.qlsi\"");
+    host_->ChooseMenuCommand(CmdLoadClipFrom);
+    EXPECT_TRUE(dialog.WaitDone());
+  }
+  ASSERT_TRUE(WaitUntil([&] { return ListView_GetItemCount(board->TheList()) == base + 3; }, 10000))
+      << ListView_GetItemCount(board->TheList());
+  EXPECT_EQ("second file", CellText(0, 0));
+  EXPECT_EQ("first file", CellText(1, 0));
+  EXPECT_EQ("on top before", CellText(2, 0));
+  EXPECT_EQ("second file", testsupport::GetClipboardText());
+  for (const std::string &f : {a, b}) DeleteFileA(f.c_str());
+  RemoveDirectoryA(dir.c_str());
+}
+
 TEST_F(BoardProgramTest, RunStartsQuilloryAndTheListFills) {
   testsupport::ProgramUnderTest program("board-run");
   RegWriteString(QLRootHKey, QLEngineKey, "MainBinDir", true, program.Dir().c_str());
@@ -240,7 +282,16 @@ TEST_F(BoardProgramTest, OnlineAndRunWhileNotRunningStartTheProgram) {
   ASSERT_TRUE(WaitUntil([&] { return lines() == "-HOMEPAGE\n"; }, 10000)) << lines();
   host_->ChooseMenuCommand(CmdRun);
   ASSERT_TRUE(WaitUntil([&] { return lines() == "-HOMEPAGE\n\n"; }, 10000)) << lines();
-  for (const std::string &f : {record, exe}) DeleteFileA(f.c_str());
+  // Files chosen while Quillory is not running: it is started with the first.
+  const std::string first = dir + "\\one.qlsi", second = dir + "\\two.qlsi";
+  for (const std::string &f : {first, second}) std::ofstream(f, std::ios::binary) << "x";
+  {
+    testsupport::FileDialogDriver dialog(GetCurrentProcessId(), "Open", dir + "\n\"one.qlsi\" \"two.qlsi\"");
+    host_->ChooseMenuCommand(CmdLoadClipFrom);
+    EXPECT_TRUE(dialog.WaitDone());
+  }
+  ASSERT_TRUE(WaitUntil([&] { return lines() == "-HOMEPAGE\n\n-LOADCLIP " + first + "\n"; }, 10000)) << lines();
+  for (const std::string &f : {record, exe, first, second}) DeleteFileA(f.c_str());
   RemoveDirectoryA(dir.c_str());
 }
 

@@ -457,6 +457,26 @@ TEST_F(BoardTest, StackChangeInsideTheViewsOwnRequest) {
   }
 }
 
+// An owner that writes no record below the count it gave: the rows end there, none blank.
+TEST_F(BoardTest, RowsEndWhereTheOwnerStopsAnswering) {
+  StartOwner(TextClips(6));
+  OpenBoard(0);
+  TQuillBoard *b = Form();
+  ASSERT_EQ(6, ListView_GetItemCount(b->TheList()));
+  for (int limit : {3, 0}) {
+    owner_->infoLimit = limit;
+    SendMessageA(b->Handle(), WM_QL_STACKCHANGED, 0, 0);
+    ASSERT_EQ(limit, ListView_GetItemCount(b->TheList())) << limit;
+    for (int i = 0; i < limit; ++i) EXPECT_EQ(owner_->clips[i].text, CellText(i, 0)) << i;
+    if (limit > 0) {
+      EXPECT_EQ(owner_->clips[limit - 1].text, b->ClipTexts()[limit - 1]);
+    }
+  }
+  owner_->infoLimit = -1;
+  SendMessageA(b->Handle(), WM_QL_STACKCHANGED, 0, 0);
+  ExpectRowsEqualTheStack(*this, b, owner_->clips, [this](int row, int column) { return CellText(row, column); });
+}
+
 TEST_F(BoardTest, ClipboardPopupOpenInTheBrowsersBar) {
   StartOwner(SampleClips());
   OpenBoard(0);
