@@ -51,6 +51,23 @@ RIVERUROV_API BOOL WINAPI LoadClip(const char *path, BOOL showError);
 RIVERUROV_API DWORD WINAPI GetCollectedTextLength(void);
 RIVERUROV_API DWORD WINAPI GetCollectedText(char *buf, DWORD capacity);
 RIVERUROV_API void WINAPI ClearTextBuf(BOOL notify);
+// Which state of the collected text a copy of it is: Rewrites counts replacements and clears,
+// Appended the bytes CollectThis ever appended (both wrap); Length is the text's length.
+struct TCollectedTextState {
+  DWORD Rewrites;
+  DWORD Appended;
+  DWORD Length;
+};
+// The state, and with buf (may be null) the text NUL-terminated into capacity bytes, read at once.
+// FALSE (state zeroed, buf empty) when the shared memory cannot be reached.
+RIVERUROV_API BOOL WINAPI GetCollectedTextState(TCollectedTextState *state, char *buf, DWORD capacity);
+// A text board's write-back, in one step no CollectThis can slip into: the collected text becomes
+// text followed by what was appended since base (unless the text was replaced or cleared since;
+// then text alone: the later writer wins). Past 131071 characters the oldest give way whole.
+// A pending IgnoreNextCollectThisCall stays. Viewers get exactly one 1328 (sent); after (may be
+// null) receives the state the write made. FALSE, and no 1328, when nothing was written.
+RIVERUROV_API BOOL WINAPI WriteBackCollectedText(const char *text, const TCollectedTextState *base,
+                                                 TCollectedTextState *after);
 // Skips the owner's next CollectThis, if it comes within about a second and before ClearTextBuf.
 RIVERUROV_API void WINAPI IgnoreNextCollectThisCall(void);
 }

@@ -39,7 +39,9 @@ struct TSharedLayout {
   uint32_t PreviewSerial;       // bumped by every preview request
   uint32_t BrickSeekSerial;     // bumped by every seek
   uint32_t TextLength;
-  uint32_t Reserved[4];
+  uint32_t TextRewrites;        // bumped whenever the collected text is replaced or cleared
+  uint32_t TextAppended;        // bytes ever appended by CollectThis (wraps)
+  uint32_t Reserved[2];
   TViewerSlot Viewers[MaxViewers];
   char Text[CollectedTextCapacity + 1];
   uint8_t ClipInfo[ClipInfoRecordSize];

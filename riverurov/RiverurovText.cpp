@@ -32,6 +32,7 @@ extern "C" void WINAPI CollectThis(const char *text, BOOL notify) {
     }
     s->TextLength = AppendCollected(s->Text, s->TextLength, text ? text : "", length,
                                     CollectedTextCapacity, &IsLeadByte);
+    s->TextAppended += static_cast<uint32_t>(length);
   }
   if (notify) NotifyViewers(WM_QL_COLLECTEDTEXTCHANGED, 0, 0, true);
 }
@@ -44,6 +45,7 @@ extern "C" void WINAPI ClearTextBuf(BOOL notify) {
     if (!guard.Held()) return;
     s->TextLength = 0;
     s->Text[0] = '\0';
+    ++s->TextRewrites;
     s->IgnoreOwnerCollect = 0;
   }
   if (notify) NotifyViewers(WM_QL_COLLECTEDTEXTCHANGED, 0, 0, true);
