@@ -57,6 +57,8 @@ class TQuillBoard final : public TViewForm {
   // Clipboard-format-independent operations, as the user reaches them.
   void ExecuteCommand(UINT id);
 
+  // Loads the files in order, stopping at the first failure; the rows follow once, at the end.
+  void LoadClipFiles(const std::vector<std::string> &files);
  protected:
   void HandleMessage(TMessage &msg) override;
   void WMInitBrowserControls_(TMessage &msg) override;
@@ -156,6 +158,8 @@ class TQuillBoard final : public TViewForm {
   bool responding_ = true;
   unsigned pass_ = 0;
   bool rebuilding_ = false;
+  bool loadingFiles_ = false;
+  bool changedWhileLoading_ = false;
   std::vector<std::string> clipTexts_;
   std::vector<uint64_t> rowKeys_;
   std::vector<TClipRow> newRows_;

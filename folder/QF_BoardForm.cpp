@@ -768,6 +768,10 @@ void TQuillBoard::WMPauseStatusChanged(WPARAM wParam) {
 
 void TQuillBoard::WMClipsStackChanged() {
   const unsigned pass = BeginPass();
+  if (loadingFiles_) {
+    changedWhileLoading_ = true;
+    return;
+  }
   if (!textMode_ && RebuildClipList(pass)) RefreshPreview(true, false, pass);
   // A nested pass told a newer state, or the form went: nothing more of this one.
   if (!Current(pass)) return;
@@ -899,20 +903,31 @@ void TQuillBoard::LoadFromFiles() {
     for (; *p; p += std::strlen(p) + 1)
       files.push_back(first + (first.empty() || first.back() == '\\' ? "" : "\\") + p);
   }
-  if (files.empty()) return;
+  LoadClipFiles(files);
+}
+
+void TQuillBoard::LoadClipFiles(const std::vector<std::string> &files) {
+  if (files.empty() || loadingFiles_) return;
   if (!active_) {
     // Quillory rejoins a path split at its blanks, as for the file types' open command.
     StartMainProgram("-LOADCLIP " + files.front());
     return;
   }
+  // Each load tells every viewer the stack changed: rebuilding 256 rows after each of hundreds
+  // of loads would take a minute, so this view rebuilds once when they are done.
+  loadingFiles_ = true;
+  changedWhileLoading_ = false;
   for (const std::string &path : files) {
     if (path.size() >= TargetPathSize) {
       // The bridge refuses it before the owner sees it, so the owner cannot tell the user.
       MessageNoOwner(std::string(LoadFailedText) + "\n\r" + path, QLMessageCaption, MB_OK | MB_ICONSTOP);
-      return;
+      break;
     }
-    if (!LoadClip(path.c_str(), TRUE) || !alive_) return;
+    if (!LoadClip(path.c_str(), TRUE) || !alive_) break;
   }
+  if (!alive_) return;
+  loadingFiles_ = false;
+  if (changedWhileLoading_) WMClipsStackChanged();
 }
 
 void TQuillBoard::PlainTextToggle() {

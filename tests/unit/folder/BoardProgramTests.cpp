@@ -12,6 +12,7 @@
 #include "common/QLMessages.h"
 #include "common/clipsRiverurov.h"
 #include "common/registry.h"
+#include "engine/ClipFileFormat.h"
 #include "folder/QF_Board.h"
 #include "tests/support/ClipboardHelpers.h"
 #include "tests/support/FileDialogs.h"
@@ -232,7 +233,65 @@ TEST_F(BoardProgramTest, TwoFilesChosenAreLoadedInOrder) {
   EXPECT_EQ("first file", CellText(1, 0));
   EXPECT_EQ("on top before", CellText(2, 0));
   EXPECT_EQ("second file", testsupport::GetClipboardText());
-  for (const std::string &f : {a, b}) DeleteFileA(f.c_str());
+
+  // A path the bridge cannot pass gets the owner's message from the view, and the loads stop there.
+  const std::string c = dir + "\\c.qlsi";
+  ASSERT_TRUE(SaveClip(2, c.c_str()));
+  const std::string tooLong = dir + "\\" + std::string(270 - dir.size(), 'x') + ".qlsi";
+  {
+    testsupport::MessageBoxWatcher watcher(GetCurrentProcessId(), IDOK);
+    board->LoadClipFiles({c, tooLong, a});
+    ASSERT_EQ(1u, watcher.Count());
+    EXPECT_EQ("Can load clip from file:\n\r" + tooLong, watcher.Texts()[0]);
+    EXPECT_TRUE(watcher.Seen()[0].stop);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return CellText(0, 0) == "on top before"; }, 10000)) << CellText(0, 0);
+  EXPECT_EQ("second file", CellText(1, 0));
+  EXPECT_EQ("first file", CellText(2, 0));
+  for (const std::string &f : {a, b, c}) DeleteFileA(f.c_str());
+  RemoveDirectoryA(dir.c_str());
+}
+
+// A text clip file written here, as Quillory writes them.
+bool WriteTextClipFile(const std::string &path, const std::string &text) {
+  clipfile::OutRecord record;
+  record.formatId = CF_TEXT;
+  record.data = text.c_str();
+  record.dataSize = static_cast<uint32_t>(text.size() + 1);
+  std::string bytes;
+  if (!clipfile::WriteClip(&record, 1, clipfile::AppendToString, &bytes)) return false;
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// Three hundred files chosen at once all load, in order; the stack keeps the last 256.
+TEST_F(BoardProgramTest, HundredsOfChosenFilesAllLoad) {
+  testsupport::ProgramUnderTest program("board-load-many");
+  ASSERT_TRUE(program.Start());
+  ASSERT_TRUE(WaitUntil([] { return RiverurovIsActive() != FALSE; }, 10000));
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string dir = std::string(temp) + "board many " + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(dir.c_str(), nullptr);
+  constexpr int files = 300;
+  std::string names = dir + "\n";
+  for (int i = 0; i < files; ++i) {
+    ASSERT_TRUE(WriteTextClipFile(dir + "\\" + std::to_string(i) + ".qlsi", "loaded " + std::to_string(i)));
+    names += (i ? " \"" : "\"") + std::to_string(i) + ".qlsi\"";
+  }
+  OpenBoard(0);
+  TQuillBoard *board = Form();
+  {
+    testsupport::FileDialogDriver dialog(GetCurrentProcessId(), "Open", names);
+    host_->ChooseMenuCommand(CmdLoadClipFrom);
+    EXPECT_TRUE(dialog.WaitDone(60000));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return ListView_GetItemCount(board->TheList()) == 256 && CellText(0, 0) == "loaded 299"; },
+                        60000))
+      << ListView_GetItemCount(board->TheList()) << " " << CellText(0, 0);
+  for (int row = 0; row < 256; ++row) ASSERT_EQ("loaded " + std::to_string(299 - row), CellText(row, 0)) << row;
+  for (int i = 0; i < files; ++i) DeleteFileA((dir + "\\" + std::to_string(i) + ".qlsi").c_str());
   RemoveDirectoryA(dir.c_str());
 }
 
