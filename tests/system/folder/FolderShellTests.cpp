@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ClipboardHelpers.h"
 #include "tests/support/ProgramRunner.h"
 #include "tests/support/RegistryRoot.h"
 #include "tests/support/Screenshots.h"
@@ -241,7 +242,44 @@ class RemoteTree {
   char *remote_ = nullptr;
 };
 
+// The first row's text of a list view in another process.
+std::string RemoteFirstRow(HANDLE process, HWND list) {
+  char *remote = static_cast<char *>(VirtualAllocEx(process, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE));
+  if (!remote) return "";
+  LVITEMA query{};
+  query.iSubItem = 0;
+  query.pszText = remote + 1024;
+  query.cchTextMax = 1024;
+  WriteProcessMemory(process, remote, &query, sizeof query, nullptr);
+  SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(remote));
+  char text[1024] = "";
+  ReadProcessMemory(process, remote + 1024, text, sizeof text - 1, nullptr);
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  return text;
+}
+
+struct RowSearch {
+  HANDLE process;
+  std::string text;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindListWithFirstRow(HWND hwnd, LPARAM lParam) {
+  auto *search = reinterpret_cast<RowSearch *>(lParam);
+  char name[64] = "";
+  GetClassNameA(hwnd, name, sizeof name);
+  if (std::strcmp(name, "SysListView32") != 0 || !IsWindowVisible(hwnd)) return TRUE;
+  if (SendMessageA(hwnd, LVM_GETITEMCOUNT, 0, 0) < 1 || RemoteFirstRow(search->process, hwnd) != search->text)
+    return TRUE;
+  search->found = hwnd;
+  return FALSE;
+}
+
 TEST_F(FolderInWineShell, ExplorerOpensTheFolderTypedIntoItsLocation) {
+  // Quillory runs with a clip, so that the board opened in the explorer has a row to show.
+  ASSERT_TRUE(program_->Start());
+  const std::string clipText = "seen in the explorer";
+  ASSERT_TRUE(SetClipboardText(clipText));
   std::string env = EnvironmentWithoutWinePath();
   std::string line = "explorer.exe";
   STARTUPINFOA si{};
@@ -277,6 +315,16 @@ TEST_F(FolderInWineShell, ExplorerOpensTheFolderTypedIntoItsLocation) {
   EXPECT_TRUE(WaitUntil([&] { return remote.Children(folder).size() == 2; }, 10000));
   EXPECT_EQ((std::vector<std::string>{"Work stack", "Riverurov"}), remote.Children(folder));
   RequestScreenshot("folder-wine-explorer", 1500);
+  // Chosen in the tree, "Work stack" opens the board in the explorer's window, listing the clip.
+  HTREEITEM board = remote.Find(remote.Next(folder, TVGN_CHILD), "Work stack");
+  ASSERT_NE(nullptr, board);
+  SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(board));
+  RowSearch rows{pi.hProcess, clipText};
+  EXPECT_TRUE(WaitUntil([&] {
+    EnumChildWindows(search.found, &FindListWithFirstRow, reinterpret_cast<LPARAM>(&rows));
+    return rows.found != nullptr;
+  }, 20000));
+  RequestScreenshot("folder-wine-explorer-board", 1500);
   PostMessageA(search.found, WM_CLOSE, 0, 0);
   if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hProcess);
