@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/QLProfiles.h"
+#include "common/clipsRiverurov.h"
 #include "common/QLProtocol.h"
 #include "folder/QFBoardLogic.h"
 #include "folder/QFViews.h"
@@ -59,6 +60,24 @@ class TQuillBoard final : public TViewForm {
 
   // Loads the files in order, stopping at the first failure; the rows follow once, at the end.
   void LoadClipFiles(const std::vector<std::string> &files);
+
+  // The text board (QF_TextBoard.cpp): what the user does with the collected text.
+  void TextCopy();
+  void TextDelete();
+  void TextCut();
+  void TextPaste();
+  void TextSelectAll();
+  HMENU MenuTheText() const { return menuTheText_; }
+  bool MemoHoldsCollectedText() const { return textTaken_; }
+  bool MemoHasUnwrittenEdits() const { return textDirty_; }
+  bool MemoIsGrey() const { return textGrey_; }
+  unsigned IgnoreBufChanged() const { return ignoreBufChanged_; }
+  // The write-back waiting on this thread's timer belongs to this form.
+  bool WriteBackPending() const;
+  // Sent to the form by its memo and the write-back timer, so the work runs inside the form's
+  // own handler: wParam an action, lParam the key.
+  static constexpr UINT WMTextBoardAction = WM_APP + 0x518;
+
  protected:
   void HandleMessage(TMessage &msg) override;
   void WMInitBrowserControls_(TMessage &msg) override;
@@ -98,6 +117,28 @@ class TQuillBoard final : public TViewForm {
   bool RebuildClipList(unsigned pass);
   bool RefreshPreview(bool fetch, bool force, unsigned pass);
   void ReloadCollectedText();
+  // Text board (QF_TextBoard.cpp).
+  struct TMemoSnapshot {
+    std::string Text;
+    bool Taken = false;
+    TCollectedTextState Base{};
+  };
+  void InitTextBoard(const char *startText);
+  void FinishTextBoard();
+  void ShowMemoPlaceholder(const char *text);
+  TMemoSnapshot SaveMemo();
+  void RestoreMemo(const TMemoSnapshot &saved);
+  std::string MemoText() const;
+  void SetMemoText(const std::string &text, bool keepSelection);
+  void MergeCollectedText();
+  void ShowCollectedLength(DWORD length);
+  COLORREF MemoTextColor() const;
+  void ScheduleWriteBack(UINT delay);
+  void WriteBackNow();
+  void OpenTextMenu(POINT screen);
+  void TextBoardAction(WPARAM action, LPARAM key);
+  static bool MemoMessage(TQuillBoard *self, HWND memo, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT &result);
+  static void CALLBACK WriteBackTimerProc(HWND, UINT, UINT_PTR id, DWORD);
   void UpdateButtons();
   void UpdateMenuStates();
   void UpdateStatusBar(unsigned pass);
@@ -167,6 +208,14 @@ class TQuillBoard final : public TViewForm {
   std::vector<uint64_t> newKeys_;
   bool activateRequested_ = false;
   unsigned ignoreBufChanged_ = 0;
+  // Text board: the memo took in the collected text (else it shows a placeholder), the state of
+  // the collected text it is based on, edits not yet written back, grey text while inactive.
+  bool textTaken_ = false;
+  TCollectedTextState textBase_{};
+  bool textDirty_ = false;
+  bool textGrey_ = true;
+  bool swallowChar_ = false;
+  HMENU menuTheText_ = nullptr;
   HWND status_ = nullptr;
   bool dragAsFiles_ = false;
   bool gridLines_ = true;

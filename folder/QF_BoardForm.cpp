@@ -135,7 +135,7 @@ bool TQuillBoard::Create(HWND parent) {
     ShowWindow(pane_, SW_HIDE);
     ShowWindow(splitter_, SW_HIDE);
     ShowWindow(memo_, SW_SHOW);
-    SetWindowTextA(memo_, EditText(MemoStartText).c_str());
+    InitTextBoard(MemoStartText);
     TBBUTTONINFOA info{};
     info.cbSize = sizeof info;
     info.dwMask = TBIF_IMAGE;
@@ -632,13 +632,6 @@ void TQuillBoard::ShowTextPreview(int row) {
   ShowPanel(TPanel::Text);
 }
 
-void TQuillBoard::ReloadCollectedText() {
-  // The text board's memo is filled by the collected-text board's own code; until the owner
-  // runs it shows the start text.
-  if (!textMode_ || active_) return;
-  SetWindowTextA(memo_, EditText(MemoStartText).c_str());
-}
-
 void TQuillBoard::UpdateButtons() {
   if (!toolbar_) return;
   const bool selected = SelectedRow() >= 0;
@@ -754,12 +747,6 @@ void TQuillBoard::WMRiverurovDeactivated() {
   RefreshAll(false);
 }
 
-void TQuillBoard::WMRiverurovBufChanged() {
-  // The collected text changed: the text board reloads it (its own code); the list ignores it.
-  if (!textMode_) return;
-  if (ignoreBufChanged_ > 0) --ignoreBufChanged_;
-}
-
 void TQuillBoard::WMPauseStatusChanged(WPARAM wParam) {
   paused_ = (wParam & 0xFF) != 0;
   UpdateButtons();
@@ -836,13 +823,19 @@ void TQuillBoard::ExecuteCommand(UINT id) {
 }
 
 void TQuillBoard::DeleteSelected() {
-  if (textMode_) return;  // the text board deletes its selected text (its own code)
+  if (textMode_) {
+    TextDelete();
+    return;
+  }
   const int row = SelectedRow();
   if (row >= 0) PostMsgToOwner(WM_QL_DELETECLIP, static_cast<WPARAM>(row), 0);
 }
 
 void TQuillBoard::ActivateSelected() {
-  if (textMode_) return;  // the text board copies its selected text (its own code)
+  if (textMode_) {
+    TextCopy();
+    return;
+  }
   const int row = SelectedRow();
   if (row <= 0) return;  // the top clip is the active one already
   ListView_SetItemState(list_, row, 0, LVIS_FOCUSED);
@@ -943,17 +936,14 @@ void TQuillBoard::Run() {
     if (paused_) PostToRunningInstance(WM_QL_ONOFFPAUSE);
     return;
   }
-  const int memoLength = GetWindowTextLengthA(memo_);
-  std::string memoText(static_cast<size_t>(memoLength) + 1, '\0');
-  GetWindowTextA(memo_, memoText.data(), memoLength + 1);
-  memoText.resize(static_cast<size_t>(memoLength));
-  SetWindowTextA(memo_, "Starting Quillory...");
+  const TMemoSnapshot memo = SaveMemo();
+  ShowMemoPlaceholder(StatusStarting);
   SetStatus(StatusStarting, "");
   RegWriteBool(QLRootHKey, QLClipperKey, "Paused", true, false);
   if (!StartMainProgram("")) {
     // The shell could not start it (it tells the user itself): no "Starting" for good.
     if (!alive_) return;
-    SetWindowTextA(memo_, memoText.c_str());
+    RestoreMemo(memo);
     UpdateStatusBar(BeginPass());
   }
 }
@@ -1169,13 +1159,16 @@ LRESULT CALLBACK TQuillBoard::ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
             break;
         }
         break;
-      case SubMemo:
+      case SubMemo: {
+        LRESULT result = 0;
+        if (MemoMessage(self, hwnd, msg, wParam, lParam, result)) return result;
         if (msg == WM_LBUTTONDBLCLK && !self->active_) {
           self->Run();
           return 0;
         }
         if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &ChildProc, id);
         break;
+      }
       case SubContainer:
         switch (msg) {
           case WM_COMMAND:
@@ -1397,7 +1390,7 @@ void TQuillBoard::HandleMessage(TMessage &msg) {
     case WM_CTLCOLORSTATIC: {
       const HWND control = reinterpret_cast<HWND>(msg.LParam);
       if (control == memo_) {
-        SetTextColor(reinterpret_cast<HDC>(msg.WParam), GetSysColor(COLOR_GRAYTEXT));
+        SetTextColor(reinterpret_cast<HDC>(msg.WParam), MemoTextColor());
         SetBkColor(reinterpret_cast<HDC>(msg.WParam), GetSysColor(COLOR_WINDOW));
         msg.Result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
         return;
@@ -1411,7 +1404,7 @@ void TQuillBoard::HandleMessage(TMessage &msg) {
     }
     case WM_CTLCOLOREDIT: {
       if (reinterpret_cast<HWND>(msg.LParam) == memo_) {
-        SetTextColor(reinterpret_cast<HDC>(msg.WParam), GetSysColor(COLOR_GRAYTEXT));
+        SetTextColor(reinterpret_cast<HDC>(msg.WParam), MemoTextColor());
         SetBkColor(reinterpret_cast<HDC>(msg.WParam), GetSysColor(COLOR_WINDOW));
         msg.Result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
         return;
@@ -1427,7 +1420,9 @@ void TQuillBoard::HandleMessage(TMessage &msg) {
     case WM_QL_PLAINTEXTCHANGED: WMPlainTextModeChanged(msg.WParam); return;
     case WM_QL_PROFILECHANGED: WMProfileChanged(msg.WParam); return;
     case WM_QL_DRAGASFILES: WMDragClipsAsFilesChanged(msg.WParam); return;
+    case WMTextBoardAction: TextBoardAction(msg.WParam, msg.LParam); return;
     case WM_DESTROY:
+      FinishTextBoard();
       // Nothing of this form is touched after this by requests still on the stack.
       alive_ = false;
       ++pass_;
