@@ -25,10 +25,6 @@ void TViewForm::Dispatch(TMessage &msg) {
       case WMActivateTreeView:
         WMActivateTreeView_(msg);
         break;
-      case WMShowUnactivatedView:
-        msg.Result = 0;
-        if (!everActivated_ && !IsWindowVisible(Handle())) ShowWindow(Handle(), SW_SHOWNA);
-        break;
       case WM_DESTROY:
         // The browser's pop-ups go back to it before the bar goes.
         menu_.Teardown();
@@ -45,7 +41,6 @@ void TViewForm::Dispatch(TMessage &msg) {
 }
 
 void TViewForm::SetUIActive(bool active) {
-  if (active) everActivated_ = true;
   if (uiActive_ == active) return;
   uiActive_ = active;
   if (!active) OnUIDeactivate();
@@ -115,7 +110,6 @@ STDMETHODIMP TShellView::CreateViewWindow(IShellView *, LPCFOLDERSETTINGS, IShel
     SetWindowPos(form_->Handle(), nullptr, rect->left, rect->top, rect->right - rect->left,
                  rect->bottom - rect->top, SWP_NOZORDER | SWP_NOACTIVATE);
     *hwnd = form_->Handle();
-    PostMessageA(form_->Handle(), WMShowUnactivatedView, 0, 0);
     return S_OK;
   } catch (...) {
     return E_FAIL;
@@ -129,12 +123,6 @@ STDMETHODIMP TShellView::UIActivate(UINT state) {
       // our menu items leave its pop-ups now, and the next activation merges once more.
       if (form_) form_->SetUIActive(false);
       activated_ = false;
-      return S_OK;
-    }
-    if (state == SVUIA_INPLACEACTIVATE) {
-      // Some browsers only ever activate in place (Wine's explorer does): the view must show,
-      // but it is not the UI-active one, so no menu merge and no focus taken.
-      if (form_ && form_->Handle() && !IsWindowVisible(form_->Handle())) ShowWindow(form_->Handle(), SW_SHOWNA);
       return S_OK;
     }
     if (state != SVUIA_ACTIVATE_NOFOCUS && state != SVUIA_ACTIVATE_FOCUS) return S_OK;

@@ -13,8 +13,6 @@
 
 inline constexpr UINT WMInitBrowserControls = WM_QL_VIEW_SETUP1;
 inline constexpr UINT WMActivateTreeView = WM_QL_VIEW_SETUP2;
-// Posted at creation: a browser that never activates its view (Wine's explorer) still shows it.
-inline constexpr UINT WMShowUnactivatedView = WM_APP + 0x124;
 
 // A view's form: a child of the browser's window. Its window procedure may run the browser's
 // navigation, which destroys the view and the form while a handler still runs: a form whose
@@ -24,8 +22,7 @@ class TViewForm : public TWindow {
   explicit TViewForm(IShellBrowser *browser);
   ~TViewForm() override;
 
-  // Creates the window as a child of parent (hidden; UIActivate shows it, or, in a browser that
-  // never activates it, the message posted at creation).
+  // Creates the window as a child of parent (hidden; UIActivate shows it).
   virtual bool Create(HWND parent) = 0;
   // Destroys the window and deletes the form now, or once the running handler returns.
   static void Dispose(std::unique_ptr<TViewForm> form);
@@ -55,7 +52,6 @@ class TViewForm : public TWindow {
   int depth_ = 0;
   bool orphaned_ = false;
   bool uiActive_ = false;
-  bool everActivated_ = false;
 };
 
 // IShellView for both views; the derived view makes its form.

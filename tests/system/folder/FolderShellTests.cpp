@@ -268,7 +268,9 @@ BOOL CALLBACK FindListWithFirstRow(HWND hwnd, LPARAM lParam) {
   auto *search = reinterpret_cast<RowSearch *>(lParam);
   char name[64] = "";
   GetClassNameA(hwnd, name, sizeof name);
-  if (std::strcmp(name, "SysListView32") != 0 || !IsWindowVisible(hwnd)) return TRUE;
+  if (std::strcmp(name, "SysListView32") != 0) return TRUE;
+  GetClassNameA(GetParent(hwnd), name, sizeof name);
+  if (std::strcmp(name, "TQuillBoard") != 0) return TRUE;
   if (SendMessageA(hwnd, LVM_GETITEMCOUNT, 0, 0) < 1 || RemoteFirstRow(search->process, hwnd) != search->text)
     return TRUE;
   search->found = hwnd;
@@ -315,16 +317,29 @@ TEST_F(FolderInWineShell, ExplorerOpensTheFolderTypedIntoItsLocation) {
   EXPECT_TRUE(WaitUntil([&] { return remote.Children(folder).size() == 2; }, 10000));
   EXPECT_EQ((std::vector<std::string>{"Work stack", "Riverurov"}), remote.Children(folder));
   RequestScreenshot("folder-wine-explorer", 1500);
-  // Chosen in the tree, "Work stack" opens the board in the explorer's window, listing the clip.
+  // Chosen in the tree, "Work stack" makes the board in the explorer's window. That explorer never
+  // activates a view, so the form stays hidden, without menus and without error, yet it is a viewer
+  // that lists the stack and follows it.
   HTREEITEM board = remote.Find(remote.Next(folder, TVGN_CHILD), "Work stack");
   ASSERT_NE(nullptr, board);
   SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(board));
   RowSearch rows{pi.hProcess, clipText};
-  EXPECT_TRUE(WaitUntil([&] {
+  auto boardListShows = [&](const std::string &text) {
+    rows = RowSearch{pi.hProcess, text};
     EnumChildWindows(search.found, &FindListWithFirstRow, reinterpret_cast<LPARAM>(&rows));
     return rows.found != nullptr;
-  }, 20000));
+  };
+  ASSERT_TRUE(WaitUntil([&] { return boardListShows(clipText); }, 20000));
+  HWND form = GetParent(rows.found);
+  EXPECT_FALSE(IsWindowVisible(form));
+  ASSERT_TRUE(SetClipboardText("copied while the board is open"));
+  EXPECT_TRUE(WaitUntil([&] { return boardListShows("copied while the board is open"); }, 10000));
+  EXPECT_EQ(nullptr, FindWindowA("#32770", nullptr));
   RequestScreenshot("folder-wine-explorer-board", 1500);
+  // Back to the folder: the board's form goes, the explorer goes on.
+  SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(folder));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(form); }, 10000));
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(pi.hProcess, 0)) << "explorer ended";
   PostMessageA(search.found, WM_CLOSE, 0, 0);
   if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hProcess);

@@ -338,29 +338,14 @@ TEST_F(ViewTest, ActivationBeforeTheWindowAndASecondWindow) {
   EXPECT_FALSE(IsWindowVisible(first));  // until activated
   EXPECT_TRUE(FAILED(view->CreateViewWindow(nullptr, &settings, host_, &rect, &second)));
   EXPECT_EQ(nullptr, second);
-  // Deactivation does nothing before an activation; in-place activation shows the form without
-  // making it the UI-active view (no menu merged).
+  // States other than activation do nothing.
   EXPECT_EQ(S_OK, view->UIActivate(SVUIA_DEACTIVATE));
-  EXPECT_FALSE(IsWindowVisible(first));
   EXPECT_EQ(S_OK, view->UIActivate(SVUIA_INPLACEACTIVATE));
-  EXPECT_TRUE(IsWindowVisible(first));
   Pump();
   EXPECT_EQ(0, host_->onViewWindowActiveCalls);
   EXPECT_EQ(S_OK, view->DestroyViewWindow());
   EXPECT_FALSE(IsWindow(first));
   view.Reset();
-
-  // A browser that never activates its view (Wine's explorer) still sees it once its messages run,
-  // and no menu is merged for it.
-  TComPtr<IShellView> unactivated;
-  ASSERT_EQ(S_OK, root_->CreateViewObject(nullptr, IID_IShellView, reinterpret_cast<void **>(unactivated.Put())));
-  HWND shown = nullptr;
-  ASSERT_EQ(S_OK, unactivated->CreateViewWindow(nullptr, &settings, host_, &rect, &shown));
-  EXPECT_FALSE(IsWindowVisible(shown));
-  Pump();
-  EXPECT_TRUE(IsWindowVisible(shown));
-  EXPECT_EQ(0, host_->onViewWindowActiveCalls);
-  EXPECT_EQ(S_OK, unactivated->DestroyViewWindow());
 }
 
 }  // namespace
