@@ -16,6 +16,7 @@
 #include "tests/support/Typist.h"
 
 extern "C" __declspec(dllimport) bool BenchForwardStart(HWND master, UINT message);
+extern "C" __declspec(dllimport) bool BenchBoundedStart(HWND master, UINT message);
 extern "C" __declspec(dllimport) void BenchForwardStop();
 
 using namespace testsupport;
@@ -24,13 +25,14 @@ using bench::MeasureKey;
 
 namespace {
 
-constexpr int kRounds = 15;
+constexpr int kRounds = 25;
 constexpr int kKeysPerRound = 20;
 
 struct Setup {
   const char *name;
   std::function<void()> on, off;
   std::vector<double> samples;
+  std::vector<double> roundMedians;
 };
 
 }  // namespace
@@ -48,12 +50,19 @@ int main() {
   });
 
   std::vector<Setup> setups;
-  setups.push_back({"no hook", [] {}, [] {}, {}});
+  setups.push_back({"no hook", [] {}, [] {}, {}, {}});
   setups.push_back({"minimal forwarding hook",
                     [&] { master.Run([&] { BenchForwardStart(master.Window(), master.Message()); }); },
                     [&] { master.Run([] { BenchForwardStop(); }); },
+                    {},
                     {}});
-  setups.push_back({"QLKeysMon", [&] { master.Bind(); }, [&] { master.Unbind(); }, {}});
+  setups.push_back({"QLKeysMon", [&] { master.Bind(); }, [&] { master.Unbind(); }, {}, {}});
+  // What the monitor did per key before it stopped waiting on a frozen master: one bounded send.
+  setups.push_back({"bounded send",
+                    [&] { master.Run([&] { BenchBoundedStart(master.Window(), master.Message()); }); },
+                    [&] { master.Run([] { BenchForwardStop(); }); },
+                    {},
+                    {}});
 
   // A first round of each loads the hook libraries into the application; it is not counted.
   for (int round = 0; round <= kRounds; ++round) {
@@ -69,18 +78,30 @@ int main() {
         }
       }
       s.off();
-      if (round > 0) s.samples.insert(s.samples.end(), samples.begin(), samples.end());
+      if (round > 0) {
+        s.samples.insert(s.samples.end(), samples.begin(), samples.end());
+        s.roundMedians.push_back(Median(samples));
+      }
     }
   }
 
   const double none = Median(setups[0].samples);
   const double floor = Median(setups[1].samples);
   const double keysmon = Median(setups[2].samples);
+  const double bounded = Median(setups[3].samples);
   const std::size_t forwarded = master.Count();
   bench::Note("SendInput -> WM_KEYDOWN in another process, medians of " +
               std::to_string(setups[0].samples.size()) + " keys each; without any hook " +
               std::to_string(static_cast<int>(none + 0.5)) + " us; master notifications " +
               std::to_string(forwarded));
   bench::Report("keysmon: SendInput to WM_KEYDOWN, QLKeysMon monitoring", keysmon, floor, 1.1);
+  // The machine's load drifts over a run: each round's pair, taken minutes apart from the others
+  // but seconds apart from each other, gives the steadier comparison.
+  std::vector<double> pairRatios;
+  for (std::size_t r = 0; r < setups[2].roundMedians.size(); ++r)
+    pairRatios.push_back(setups[2].roundMedians[r] / setups[3].roundMedians[r]);
+  bench::Note("QLKeysMon against the bounded send, median of the rounds' ratios: " +
+              std::to_string(Median(pairRatios)));
+  bench::Report("keysmon: the same against the bounded send it made before", keysmon, bounded, 1.02);
   return bench::ExitCode();
 }
