@@ -25,7 +25,10 @@ ql_start_display() {
         [[ -e /tmp/.X11-unix/X$n ]] && break
         sleep 0.05
       done
-      if [[ -e /tmp/.X11-unix/X$n ]]; then
+      # Two runs starting at once may both pick this number: the lock names the server that won.
+      # Sharing a display would let the two prefixes' clipboards overwrite each other.
+      if [[ -e /tmp/.X11-unix/X$n ]] && kill -0 "$QL_XVFB_PID" 2>/dev/null &&
+         [[ "$(tr -d ' \n' < "/tmp/.X$n-lock" 2>/dev/null)" == "$QL_XVFB_PID" ]]; then
         export DISPLAY=":$n"
         return 0
       fi
