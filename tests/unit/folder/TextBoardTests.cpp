@@ -10,8 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/QLCoreDefs.h"
 #include "common/QLMessages.h"
 #include "common/clipsRiverurov.h"
+#include "common/registry.h"
 #include "folder/QF_Board.h"
 #include "folder/QF_Root.h"
 #include "tests/support/ClipboardHelpers.h"
@@ -249,6 +251,32 @@ TEST_F(TextBoardTest, MemoThatNeverTookTheTextChangesNothing) {
   WaitWrittenBack(b);
   EXPECT_EQ("kept safe\r\nb", Collected());
   EXPECT_EQ(before + 1, watcher.Count());
+}
+
+TEST_F(TextBoardTest, StartingQuilloryWritesTheEditsFirstAndNeverItsText) {
+  RegWriteString(QLRootHKey, QLEngineKey, "MainBinDir", true, "C:\\no such folder");
+  StartOwner(TextClips(1));
+  SetCollected("taken\r\n");
+  OpenBoard(1);
+  TQuillBoard *b = Form();
+  ASSERT_NE(nullptr, b);
+  owner_->Deactivate();
+  ASSERT_TRUE(WaitUntil([&] { return !b->Active(); }, 3000));
+  FocusMemo(b);
+  CaretToEnd(b);
+  Type(b, 'E', "taken\r\ne");
+  ASSERT_TRUE(b->WriteBackPending());
+  // Run shows "Starting Quillory..." in the memo; the edits went before it, and the start failing
+  // puts the memo back as it was.
+  host_->ChooseMenuCommand(CmdRun);
+  EXPECT_EQ("taken\r\ne", Collected());
+  EXPECT_FALSE(b->WriteBackPending());
+  EXPECT_EQ("taken\r\ne", WindowText(b->TheText()));
+  EXPECT_TRUE(b->MemoHoldsCollectedText());
+  CaretToEnd(b);
+  Type(b, 'F', "taken\r\nef");
+  WaitWrittenBack(b);
+  EXPECT_EQ("taken\r\nef", Collected());
 }
 
 TEST_F(TextBoardTest, LongTextTakesAKeyAndBytesOfEveryValueGoBackUnchanged) {
