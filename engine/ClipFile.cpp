@@ -93,7 +93,9 @@ bool SaveClipFile(const TMultyClip &clip, const char *path) {
   return SetEndOfFile(file.get()) != FALSE;
 }
 
-bool ReadClipFile(TMultyClip &clip, const char *path) {
+namespace {
+
+bool ReadInto(TMultyClip &clip, const char *path) {
   if (!path) return false;
   FileHandle file(OpenFile(path, true));
   if (!file.ok()) return false;
@@ -120,11 +122,26 @@ bool ReadClipFile(TMultyClip &clip, const char *path) {
       ResetClip(clip);
       return false;
     }
-    AdoptBrick(clip, formats[i], record.formatId == 0 ? record.name.c_str() : nullptr, block,
-               record.dataSize);
+    if (!AdoptBrick(clip, formats[i], record.formatId == 0 ? record.name.c_str() : nullptr, block,
+                    record.dataSize)) {
+      ResetClip(clip);
+      return false;
+    }
   }
   ComputeKinds(clip);
   return true;
+}
+
+}  // namespace
+
+bool ReadClipFile(TMultyClip &clip, const char *path) {
+  // A load that runs out of memory is a failed load, never part of a clip.
+  try {
+    if (ReadInto(clip, path)) return true;
+  } catch (...) {
+  }
+  ResetClip(clip);
+  return false;
 }
 
 bool QualifiesForSave(const TMultyClip &clip) {

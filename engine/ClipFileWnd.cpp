@@ -28,8 +28,18 @@ bool TClipperWnd::LoadClipFile(const std::string &path, bool putOnClipboard, boo
   // Read into a spare clip first: with 256 clips, pushing before reading would discard the
   // oldest clip even when the file turns out to be unreadable. A file without any brick we can
   // keep counts as unreadable too: it would only put an empty clip on top.
-  TMultyClip loaded;
-  if (!ReadClipFile(loaded, path.c_str()) || loaded.BrickCount == 0) {
+  bool read;
+  {
+    // Gone before the box below: its modal loop serves requests, which must find no spare
+    // record of ours half way.
+    TMultyClip loaded;
+    read = ReadClipFile(loaded, path.c_str()) && loaded.BrickCount != 0;
+    if (read) {
+      TakeClip(PushClip(), loaded);
+      DropDuplicateOf(0);
+    }
+  }
+  if (!read) {
     if (showError && !loadErrorShowing) {
       // A viewer's request (1241) gets its failure answer now, not when the box is closed: its
       // file browser must not wait on a box in another program.
@@ -41,8 +51,6 @@ bool TClipperWnd::LoadClipFile(const std::string &path, bool putOnClipboard, boo
     }
     return false;
   }
-  TakeClip(PushClip(), loaded);
-  DropDuplicateOf(0);
   if (putOnClipboard && !clipper::Paused) RestoreTop();
   StackChanged();
   return true;

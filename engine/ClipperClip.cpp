@@ -1,6 +1,7 @@
 #include "engine/ClipperClip.h"
 
 #include <cstring>
+#include <new>
 
 #include "engine/ClipperEngine.h"
 #include "engine/PrivateCopies.h"
@@ -45,28 +46,60 @@ void ResetClip(TMultyClip &clip) {
   clip.Checksum = 0;
 }
 
-void SetClipTextFrom(TMultyClip &clip, const char *data, uint32_t size) {
+namespace {
+
+struct TClipText {
+  std::string Text;
+  uint32_t Length = 0;
+  uint8_t SpacesOnly = 1;
+};
+
+TClipText MakeClipText(const char *data, uint32_t size) {
   // Another program's block need not end in a zero: never look beyond its size.
   const uint32_t limit = size < MaxClipTextLength ? size : MaxClipTextLength;
   uint32_t length = 0;
   while (length < limit && data[length] != '\0') ++length;
-  clip.Text.assign(data, length);
-  clip.TextLength = size < MaxClipTextLength + 1 ? length : size;
-  uint8_t spacesOnly = 1;
-  for (char c : clip.Text) {
+  TClipText text;
+  text.Text.assign(data, length);
+  text.Length = size < MaxClipTextLength + 1 ? length : size;
+  for (char c : text.Text) {
     if (!IsBlank(c)) {
-      spacesOnly = 0;
+      text.SpacesOnly = 0;
       break;
     }
   }
-  clip.SpacesOnly = spacesOnly;
+  return text;
 }
 
-TClipData *AddBrick(TMultyClip &clip, uint32_t format, const char *name, HANDLE handle,
-                    const void *bytes, uint32_t size) {
+// Cannot fail: the text was made beforehand.
+void ApplyClipText(TMultyClip &clip, TClipText &text) {
+  clip.Text.swap(text.Text);
+  clip.TextLength = text.Length;
+  clip.SpacesOnly = text.SpacesOnly;
+}
+
+}  // namespace
+
+void SetClipTextFrom(TMultyClip &clip, const char *data, uint32_t size) {
+  TClipText text = MakeClipText(data, size);
+  ApplyClipText(clip, text);
+}
+
+namespace {
+
+// Allocation failures, as the system reports them when it could not give a block or a handle.
+bool LackOfMemory(DWORD error) {
+  return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ||
+         error == ERROR_COMMITMENT_LIMIT || error == ERROR_NO_SYSTEM_RESOURCES;
+}
+
+enum class TBrickOutcome { Added, NotRendered, OutOfMemory };
+
+TBrickOutcome AddBrickFrom(TMultyClip &clip, uint32_t format, const char *name, HANDLE handle,
+                           const void *bytes, uint32_t size) {
   // GlobalAlloc of 0 bytes hands out a discarded handle, not a block.
   void *data = GlobalAlloc(GMEM_FIXED, size ? size : 1);
-  if (!data) return nullptr;
+  if (!data) return TBrickOutcome::OutOfMemory;
 
   bool filled = true;
   if (bytes) {
@@ -85,21 +118,43 @@ TClipData *AddBrick(TMultyClip &clip, uint32_t format, const char *name, HANDLE 
   }
   if (!filled) {
     GlobalFree(data);
-    return nullptr;
+    return TBrickOutcome::NotRendered;
   }
-  return AdoptBrick(clip, format, name, data, size);
+  // AdoptBrick frees the block when the brick's record cannot be made.
+  return AdoptBrick(clip, format, name, data, size) ? TBrickOutcome::Added
+                                                    : TBrickOutcome::OutOfMemory;
+}
+
+}  // namespace
+
+TClipData *AddBrick(TMultyClip &clip, uint32_t format, const char *name, HANDLE handle,
+                    const void *bytes, uint32_t size) {
+  return AddBrickFrom(clip, format, name, handle, bytes, size) == TBrickOutcome::Added
+             ? clip.FirstBrick
+             : nullptr;
 }
 
 TClipData *AdoptBrick(TMultyClip &clip, uint32_t format, const char *name, void *data,
                       uint32_t size) {
-  auto *brick = new TClipData;
+  // Everything that may fail for lack of memory comes before the clip is touched: a failure
+  // leaves the clip as it was and the block freed.
+  TClipData *brick = nullptr;
+  TClipText text;
+  try {
+    brick = new TClipData;
+    brick->FormatName = name ? std::string(name) : RegisteredFormatName(format);
+    if (format == CF_TEXT) text = MakeClipText(static_cast<const char *>(data), size);
+  } catch (...) {
+    delete brick;
+    GlobalFree(data);
+    return nullptr;
+  }
   brick->Format = format;
-  brick->FormatName = name ? std::string(name) : RegisteredFormatName(format);
   brick->Size = size;
   brick->Data = data;
 
   clip.TotalSize += size;
-  if (format == CF_TEXT) SetClipTextFrom(clip, static_cast<const char *>(data), size);
+  if (format == CF_TEXT) ApplyClipText(clip, text);
   if (IsSignificantFormat(format, brick->FormatName)) clip.Checksum += BrickChecksum(*brick);
 
   brick->Next = clip.FirstBrick;
@@ -217,10 +272,10 @@ std::vector<UINT> ClipboardFormatList() {
   return formats;
 }
 
-void CaptureFromClipboard(TMultyClip &clip, const std::vector<UINT> *formats) {
-  ResetClip(clip);
-  if (!ClipboardOpen()) return;
+namespace {
 
+// Fills the clip; false when an allocation failed (the clip then holds part of the copy).
+bool FillFromClipboard(TMultyClip &clip, const std::vector<UINT> *formats) {
   uint32_t candidates[MaxCaptureFormats];
   uint32_t count = 0;
   for (uint32_t format : {CF_TEXT, CF_UNICODETEXT, CF_DIB, CF_ENHMETAFILE, CF_WAVE})
@@ -233,8 +288,13 @@ void CaptureFromClipboard(TMultyClip &clip, const std::vector<UINT> *formats) {
 
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t format = candidates[i];
+    SetLastError(ERROR_SUCCESS);
     HANDLE handle = GetClipboardData(format);
-    if (!handle) continue;
+    if (!handle) {
+      // Announced but not given for lack of memory: the copy cannot be kept whole.
+      if (LackOfMemory(GetLastError()) && IsClipboardFormatAvailable(format)) return false;
+      continue;
+    }
     const uint64_t size =
         format == CF_ENHMETAFILE
             ? GetEnhMetaFileBits(static_cast<HENHMETAFILE>(handle), 0, nullptr)
@@ -243,12 +303,33 @@ void CaptureFromClipboard(TMultyClip &clip, const std::vector<UINT> *formats) {
     if (clip.TotalSize + size > MaxClipTotalSize) {
       ResetClip(clip);
       clip.Flags |= ClipFlagOversized;
-      break;
+      return true;
     }
-    AddBrick(clip, format, nullptr, handle, nullptr, static_cast<uint32_t>(size));
+    if (AddBrickFrom(clip, format, nullptr, handle, nullptr, static_cast<uint32_t>(size)) ==
+        TBrickOutcome::OutOfMemory)
+      return false;
   }
+  return true;
+}
 
-  ClipboardClose();
+}  // namespace
+
+void CaptureFromClipboard(TMultyClip &clip, const std::vector<UINT> *formats) {
+  ResetClip(clip);
+  TClipboardAccess clipboard;
+  if (!clipboard.Open()) return;
+  bool whole;
+  try {
+    whole = FillFromClipboard(clip, formats);
+  } catch (...) {
+    whole = false;
+  }
+  if (!whole) {
+    // A clip lacking formats of the copy would be pasted as the copy: refuse it whole, as the
+    // oversized clip the user already knows, which the next capture removes.
+    ResetClip(clip);
+    clip.Flags |= ClipFlagOversized;
+  }
   ComputeKinds(clip);
 }
 
@@ -257,30 +338,74 @@ bool FormatAllowedOnPut(uint32_t format) {
   return format == CF_TEXT || format == CF_UNICODETEXT;
 }
 
-void PutOnClipboard(const TMultyClip &clip) {
-  if (clip.BrickCount == 0 || !ClipboardOpen()) return;
-  ClipboardEmpty();
-  for (TClipData *brick = clip.FirstBrick; brick; brick = brick->Next) {
-    if (!FormatAllowedOnPut(brick->Format)) continue;
-    if (brick->Format == CF_ENHMETAFILE) {
-      HENHMETAFILE metafile = SetEnhMetaFileBits(brick->Size, static_cast<const BYTE *>(brick->Data));
-      if (metafile && !SetClipboardData(CF_ENHMETAFILE, metafile)) DeleteEnhMetaFile(metafile);
-      continue;
-    }
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, brick->Size ? brick->Size : 1);
-    if (!block) continue;
-    void *target = GlobalLock(block);
-    if (!target) {
-      GlobalFree(block);
-      continue;
-    }
-    if (brick->Size) memcpy(target, brick->Data, brick->Size);
-    GlobalUnlock(block);
-    if (!SetClipboardData(brick->Format, block)) GlobalFree(block);
+namespace {
+
+struct TPreparedBlock {
+  UINT Format = 0;
+  HANDLE Handle = nullptr;  // a metafile for CF_ENHMETAFILE, a global block otherwise
+};
+
+void FreePrepared(const TPreparedBlock &block) {
+  if (!block.Handle) return;
+  if (block.Format == CF_ENHMETAFILE)
+    DeleteEnhMetaFile(static_cast<HENHMETAFILE>(block.Handle));
+  else
+    GlobalFree(block.Handle);
+}
+
+HANDLE PrepareBlock(const TClipData &brick) {
+  if (brick.Format == CF_ENHMETAFILE)
+    return SetEnhMetaFileBits(brick.Size, static_cast<const BYTE *>(brick.Data));
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, brick.Size ? brick.Size : 1);
+  if (!block) return nullptr;
+  void *target = GlobalLock(block);
+  if (!target) {
+    GlobalFree(block);
+    return nullptr;
   }
+  if (brick.Size) memcpy(target, brick.Data, brick.Size);
+  GlobalUnlock(block);
+  return block;
+}
+
+// Every block of the clip, made before the clipboard is touched; false (none kept) when one
+// could not be made.
+bool PrepareBlocks(const TMultyClip &clip, std::vector<TPreparedBlock> &blocks) {
+  try {
+    blocks.reserve(clip.BrickCount);
+    for (const TClipData *brick = clip.FirstBrick; brick; brick = brick->Next) {
+      if (!FormatAllowedOnPut(brick->Format)) continue;
+      const TPreparedBlock block{brick->Format, PrepareBlock(*brick)};
+      if (!block.Handle) throw std::bad_alloc();
+      blocks.push_back(block);  // cannot fail: reserved
+    }
+  } catch (...) {
+    for (const TPreparedBlock &block : blocks) FreePrepared(block);
+    blocks.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PutOnClipboard(const TMultyClip &clip) {
+  if (clip.BrickCount == 0) return false;
+  // Prepared first: a block that cannot be made leaves the clipboard as it was, rather than
+  // emptied and holding part of the clip.
+  std::vector<TPreparedBlock> blocks;
+  if (!PrepareBlocks(clip, blocks)) return false;
+  TClipboardAccess clipboard;
+  if (!clipboard.Open()) {
+    for (const TPreparedBlock &block : blocks) FreePrepared(block);
+    return false;
+  }
+  ClipboardEmpty();
+  for (const TPreparedBlock &block : blocks)
+    if (!SetClipboardData(block.Format, block.Handle)) FreePrepared(block);
   // Other clipboard tools skip what Quillory puts back; Quillory knows its writes by their owner.
   privacy::MarkIgnorable();
-  ClipboardClose();
+  return true;
 }
 
 // ---- nested clipboard access ---------------------------------------------------------------

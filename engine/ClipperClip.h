@@ -64,7 +64,8 @@ void ResetClip(TMultyClip &clip);
 TClipData *AddBrick(TMultyClip &clip, uint32_t format, const char *name, HANDLE handle,
                     const void *bytes, uint32_t size);
 // The same with a block already filled: `data` is a fixed global block of `size` bytes (at least
-// 1) that the new brick takes over, so a clip file's data can be read straight into it.
+// 1) that the new brick takes over, so a clip file's data can be read straight into it. When the
+// brick cannot be made (no memory) the block is freed, the clip left as it was, and null returned.
 TClipData *AdoptBrick(TMultyClip &clip, uint32_t format, const char *name, void *data,
                       uint32_t size);
 TClipData *BrickAt(const TMultyClip &clip, uint32_t index);
@@ -87,13 +88,15 @@ bool SameSignificantContent(const TMultyClip &a, const TMultyClip &b);
 // past `size`, whether or not the block holds a terminating zero.
 void SetClipTextFrom(TMultyClip &clip, const char *data, uint32_t size);
 
-// Fills the clip from the current clipboard content (up to 128 formats, 8 MiB in total).
+// Fills the clip from the current clipboard content (up to 128 formats, 8 MiB in total). A copy
+// that cannot be kept whole (beyond 8 MiB, or an allocation failed) leaves the clip oversized.
 // `formats`: the open clipboard's formats when the caller has enumerated them already.
 void CaptureFromClipboard(TMultyClip &clip, const std::vector<UINT> *formats = nullptr);
 // The formats on the open clipboard, in its order.
 std::vector<UINT> ClipboardFormatList();
-// Replaces the clipboard content with the clip's bricks, head first.
-void PutOnClipboard(const TMultyClip &clip);
+// Replaces the clipboard content with the clip's bricks, head first. False, with the clipboard
+// left as it was, when the clip is empty, a block cannot be made or the clipboard not opened.
+bool PutOnClipboard(const TMultyClip &clip);
 // Plain-text rule of putting back.
 bool FormatAllowedOnPut(uint32_t format);
 
@@ -104,3 +107,18 @@ bool ClipboardOpen();
 void ClipboardClose();
 void ClipboardEmpty();
 int ClipboardNesting();
+
+// One ClipboardOpen, closed however the scope is left.
+class TClipboardAccess {
+ public:
+  TClipboardAccess() : open_(ClipboardOpen()) {}
+  ~TClipboardAccess() {
+    if (open_) ClipboardClose();
+  }
+  TClipboardAccess(const TClipboardAccess &) = delete;
+  TClipboardAccess &operator=(const TClipboardAccess &) = delete;
+  bool Open() const { return open_; }
+
+ private:
+  bool open_;
+};

@@ -15,7 +15,11 @@ void TClipperWnd::DropRejected(bool refresh) {
 void TClipperWnd::StackChanged() {
   const uint32_t count = Stack.Count();
   if (count <= SelectedClip) SelectedClip = count ? count - 1 : 0;
-  if (BrowseStack) RefreshSelection();
+  // Short of memory the pop-up may not be redrawn; the viewers and the tray still hear of it.
+  try {
+    if (BrowseStack) RefreshSelection();
+  } catch (...) {
+  }
   // Viewers rebuild their lists from here, asking back while we wait.
   SendMsgToViewers(WM_QL_STACKCHANGED, 0, 0);
   clipper::StateChanged();
@@ -38,11 +42,10 @@ void TClipperWnd::ActivateSelected() {
 
 bool TClipperWnd::PutSelectedOnClipboard() {
   if (SelectedClip >= Stack.Count()) return false;
-  // We become the clipboard owner, so this write is not captured.
-  OwnWrite = true;
-  PutOnClipboard(*Stack.Clip(SelectedClip));
-  OwnWrite = false;
-  return true;
+  // We become the clipboard owner, so this write is not captured. A clip that cannot be put
+  // back leaves the clipboard as it was and stays where it is.
+  TOwnWriteScope own(OwnWrite);
+  return PutOnClipboard(*Stack.Clip(SelectedClip));
 }
 
 void TClipperWnd::RaiseSelected() {
@@ -72,12 +75,11 @@ void TClipperWnd::RemoveLatest() {
     StackChanged();
   }
   // While paused the stack stays as it is: the top clip replaces what was copied since.
-  OwnWrite = true;
+  TOwnWriteScope own(OwnWrite);
   if (Stack.Count() > 0)
     PutOnClipboard(*Stack.Top());
   else
     ClipboardEmpty();
-  OwnWrite = false;
 }
 
 void TClipperWnd::Pause() {

@@ -114,6 +114,7 @@ void TClipperWnd::WMKeystroke(TMessage &msg) {
         break;
       case TKeyAction::ActivateForPaste: ActivateCurrent(); break;
     }
+    msg.Result = g_answer.Value;  // a paste key is swallowed when its clip could not be put there
     AnswerKeystroke();
   } catch (...) {
   }
@@ -210,6 +211,11 @@ void TClipperWnd::ToggleBrowse() {
 void TClipperWnd::ActivateCurrent() {
   if (BrowseStack) {
     const bool put = PutSelectedOnClipboard();
+    if (!put && SelectedClip < Stack.Count()) {
+      // Not on the clipboard (short of memory): the paste key must not paste what was there.
+      g_answer.Value = 1;
+      MessageBeep(MB_OK);
+    }
     AnswerKeystroke();  // the application may paste from here on
     if (put) RaiseSelected();
     return;

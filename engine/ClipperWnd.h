@@ -123,6 +123,9 @@ class TClipperWnd : public TWindow {
   void WMSaveClip(TMessage &msg);
   void WMLoadClip(TMessage &msg);
 
+  enum class TCaptureOutcome { NotOpened, Refilled, Private, Captured };
+  // CaptureNow's work while the clipboard is open.
+  TCaptureOutcome CaptureOpenClipboard();
   void StartCaptureTimer();
   void StartRestoreTimer();
   void KillTimers();
@@ -130,6 +133,20 @@ class TClipperWnd : public TWindow {
   void RefreshSelection() { ShowCurrent(); }
 
   bool created_ = false;
+};
+
+// OwnWrite set for one write or capture, and put back however the scope is left: a flag left
+// set would stop every later capture.
+class TOwnWriteScope {
+ public:
+  explicit TOwnWriteScope(bool &flag) : flag_(flag), outer_(flag) { flag = true; }
+  ~TOwnWriteScope() { flag_ = outer_; }
+  TOwnWriteScope(const TOwnWriteScope &) = delete;
+  TOwnWriteScope &operator=(const TOwnWriteScope &) = delete;
+
+ private:
+  bool &flag_;
+  bool outer_;
 };
 
 // The clip info record of request 1226 for one clip.
