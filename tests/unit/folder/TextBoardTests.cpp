@@ -490,6 +490,24 @@ TEST_F(TextBoardTest, MenuTheTextReplacesTheEditControlsMenu) {
   EXPECT_TRUE(closed);
   Pump();
   EXPECT_EQ("menu text\r\n", WindowText(b->TheText()));
+  // "Paste" over the selection, written back.
+  ASSERT_TRUE(testsupport::SetClipboardText("pasted from the menu"));
+  std::thread paster([&] {
+    WaitUntil([&] {
+      HWND popup = FindWindowA("#32768", nullptr);
+      return popup && IsWindowVisible(popup);
+    }, 10000);
+    TapKey(VK_DOWN);
+    TapKey(VK_DOWN);
+    TapKey(VK_DOWN);
+    TapKey(VK_RETURN);
+  });
+  ASSERT_TRUE(testsupport::Click(testsupport::MouseButton::Right, {r.left + 60, r.top + 30}));
+  const bool pasted = WaitUntil([&] { return WindowText(b->TheText()) == "pasted from the menu"; }, 10000);
+  paster.join();
+  ASSERT_TRUE(pasted) << WindowText(b->TheText());
+  WaitWrittenBack(b);
+  EXPECT_EQ("pasted from the menu", Collected());
 }
 
 TEST_F(TextBoardTest, KeyInASecondViewOnTheSameThreadThenTheFirstClosed) {
@@ -526,12 +544,27 @@ TEST_F(TextBoardTest, KeyInASecondViewOnTheSameThreadThenTheFirstClosed) {
   WaitWrittenBack(other);
   EXPECT_EQ("bshared\r\n", Collected());
   EXPECT_EQ(1, watcher.Count());
-  // The first view keeps its edits and writes them as it closes: the later writer.
+  // The first view keeps its edits; its next key writes them: the later writer.
   EXPECT_EQ("shared\r\na", WindowText(first->TheText()));
-  host_->CloseView();
-  EXPECT_EQ("shared\r\na", Collected());
+  FocusMemo(first);
+  CaretToEnd(first);
+  Type(first, 'C', "shared\r\nac");
+  WaitWrittenBack(first);
+  EXPECT_EQ("shared\r\nac", Collected());
   EXPECT_EQ(2, watcher.Count());
-  EXPECT_EQ("shared\r\na", WindowText(other->TheText()));
+  EXPECT_EQ("shared\r\nac", WindowText(other->TheText()));
+  // Displaced once more, then closed: it writes its edits as it goes.
+  Type(first, 'D', "shared\r\nacd");
+  FocusMemo(other);
+  CaretToEnd(other);
+  Type(other, 'E', "shared\r\nace");
+  WaitWrittenBack(other);
+  EXPECT_EQ("shared\r\nace", Collected());
+  EXPECT_TRUE(first->MemoHasUnwrittenEdits());
+  host_->CloseView();
+  EXPECT_EQ("shared\r\nacd", Collected());
+  EXPECT_EQ(4, watcher.Count());
+  EXPECT_EQ("shared\r\nacd", WindowText(other->TheText()));
   second->Close();
   second->Release();
 }
