@@ -71,6 +71,13 @@ ql_prepare_prefix() {
     cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     touch "$WINEPREFIX/.ql-ready"
   fi
+  if [[ ! -f "$WINEPREFIX/.ql-no-crash-dialog" ]]; then
+    # A crashing test program ends with its backtrace on the console instead of waiting behind the
+    # debugger's dialog until its time-out, a window that would then trouble the tests after it.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
+    ql_stop_wineserver
+    touch "$WINEPREFIX/.ql-no-crash-dialog"
+  fi
   if [[ -n "$desktop" ]]; then
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f </dev/null >/dev/null 2>&1

@@ -87,8 +87,8 @@ TEST_F(ClipperWndTest, ClearingAnEmptyStackAsksNothingAndAFullOneAsksFirst) {
     wnd.ClearStack(false);
     EXPECT_EQ(answerer.Seen(), 0);
   }
-  Copy("one");
-  Copy("two");
+  ASSERT_NO_FATAL_FAILURE(Copy("one"));
+  ASSERT_NO_FATAL_FAILURE(Copy("two"));
   {
     MessageBoxAnswerer answerer(IDNO);
     wnd.ClearStack(false);
@@ -106,8 +106,8 @@ TEST_F(ClipperWndTest, ClearingAnEmptyStackAsksNothingAndAFullOneAsksFirst) {
 }
 
 TEST_F(ClipperWndTest, RemoveLatestWhilePausedKeepsTheStackAndRestoresTheTop) {
-  Copy("first");
-  Copy("second");
+  ASSERT_NO_FATAL_FAILURE(Copy("first"));
+  ASSERT_NO_FATAL_FAILURE(Copy("second"));
   wnd.Pause();
   ASSERT_TRUE(SetClipboardText("copied while paused"));
   wnd.RemoveLatest();
@@ -122,7 +122,7 @@ TEST_F(ClipperWndTest, RemoveLatestWhilePausedKeepsTheStackAndRestoresTheTop) {
 }
 
 TEST_F(ClipperWndTest, PausedEngineCapturesNothingAndResumeCapturesTheLiveClipboard) {
-  Copy("before");
+  ASSERT_NO_FATAL_FAILURE(Copy("before"));
   wnd.Pause();
   ASSERT_TRUE(SetClipboardText("during"));
   // Nothing is scheduled while paused; give a capture every chance to happen.
@@ -134,7 +134,7 @@ TEST_F(ClipperWndTest, PausedEngineCapturesNothingAndResumeCapturesTheLiveClipbo
 }
 
 TEST_F(ClipperWndTest, ACopyLandingWhileTheRefillOfAnEmptiedClipboardWaitsIsKept) {
-  Copy("old");
+  ASSERT_NO_FATAL_FAILURE(Copy("old"));
   ASSERT_TRUE(EmptyTheClipboard());
   // The capture finds the clipboard empty and schedules the refill with the top clip ...
   wnd.CaptureNow();
@@ -147,9 +147,9 @@ TEST_F(ClipperWndTest, ACopyLandingWhileTheRefillOfAnEmptiedClipboardWaitsIsKept
 }
 
 TEST_F(ClipperWndTest, ActivatingAnOlderClipMovesItToTheTopWithoutACapture) {
-  Copy("a");
-  Copy("b");
-  Copy("c");
+  ASSERT_NO_FATAL_FAILURE(Copy("a"));
+  ASSERT_NO_FATAL_FAILURE(Copy("b"));
+  ASSERT_NO_FATAL_FAILURE(Copy("c"));
   SendMessageA(wnd.Handle(), WM_QL_ACTIVATECLIP, 2, 0);
   EXPECT_EQ(GetClipboardText(), "a");
   EXPECT_EQ(wnd.Clip(0)->Text, "a");
@@ -162,7 +162,7 @@ TEST_F(ClipperWndTest, ActivatingAnOlderClipMovesItToTheTopWithoutACapture) {
 }
 
 TEST_F(ClipperWndTest, SimpleRequestsAnswerFromTheStack) {
-  Copy("hello");
+  ASSERT_NO_FATAL_FAILURE(Copy("hello"));
   const HWND h = wnd.Handle();
   EXPECT_EQ(SendMessageA(h, WM_QL_GETCLIPSCOUNT, 0, 0), 1);
   EXPECT_EQ(SendMessageA(h, WM_QL_GETMEMORYUSED, 0, 0), static_cast<LRESULT>(wnd.Clip(0)->TotalSize));
@@ -184,7 +184,7 @@ TEST_F(ClipperWndTest, SimpleRequestsAnswerFromTheStack) {
 TEST_F(ClipperWndTest, BrickDataIsCopiedOnlyForRangesInsideTheBrick) {
   auto *buffer = static_cast<uint8_t *>(GetBrickDataBufPtr());
   ASSERT_NE(buffer, nullptr);
-  Copy("0123456789ABCDE");  // 16 bytes with the zero
+  ASSERT_NO_FATAL_FAILURE(Copy("0123456789ABCDE"));  // 16 bytes with the zero
   const HWND h = wnd.Handle();
   const LRESULT textIndex = SendMessageA(h, WM_QL_FINDBRICKFORMAT, 0, CF_TEXT);
   ASSERT_GE(textIndex, 0);
@@ -220,7 +220,7 @@ TEST_F(ClipperWndTest, BrickDataIsCopiedOnlyForRangesInsideTheBrick) {
 TEST_F(ClipperWndTest, ClipInfoIsWrittenOnlyForAValidIndex) {
   auto *record = static_cast<TClipInfoRecord *>(GetClipInfoBufPtr());
   ASSERT_NE(record, nullptr);
-  Copy(" \r\n ");
+  ASSERT_NO_FATAL_FAILURE(Copy(" \r\n "));
   memset(record, 0x33, sizeof *record);
   SendMessageA(wnd.Handle(), WM_QL_GETCLIPINFO, 1, 0);  // equal to Count
   EXPECT_EQ(reinterpret_cast<uint8_t *>(record)[0], 0x33);
