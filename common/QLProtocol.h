@@ -57,7 +57,8 @@ inline constexpr size_t PreviewPixelsOffset = 72;
 inline constexpr size_t PreviewAreaSize = 262184;  // from offset 32: header and pixels
 inline constexpr size_t ClipInfoRecordSize = 12312;
 inline constexpr size_t TargetPathSize = 264;
-// Capacity of the brick data buffer (GetBrickDataBufPtr): request 1238 never copies more.
-inline constexpr size_t BrickDataBufferSize = 65536;
+// Capacity of the brick data buffer (GetBrickDataBufPtr): request 1238 never copies more. As
+// large as the largest brick (8 MiB), so that a viewer reads any brick in one request.
+inline constexpr size_t BrickDataBufferSize = 8u * 1048576u;
 
 #pragma pack(pop)

@@ -10,7 +10,7 @@
 namespace riverurov {
 
 inline constexpr uint32_t LayoutMagic = 0x76527652;  // "RvRv"
-inline constexpr uint32_t LayoutVersion = 1;
+inline constexpr uint32_t LayoutVersion = 2;
 inline constexpr uint32_t MaxViewers = 64;
 // Viewers read the collected text into 131072 bytes (NUL included) and write the whole memo back,
 // so the text never grows beyond what they can read.
@@ -41,7 +41,8 @@ struct TSharedLayout {
   uint32_t TextLength;
   uint32_t TextRewrites;        // bumped whenever the collected text is replaced or cleared
   uint32_t TextAppended;        // bytes ever appended by CollectThis (wraps)
-  uint32_t Reserved[2];
+  uint32_t BrickDataSize;       // bytes of BrickData; readers clamp it to what they were built with
+  uint32_t Reserved[1];
   TViewerSlot Viewers[MaxViewers];
   char Text[CollectedTextCapacity + 1];
   uint8_t ClipInfo[ClipInfoRecordSize];
@@ -53,6 +54,7 @@ struct TSharedLayout {
 
 #pragma pack(pop)
 
+static_assert(offsetof(TSharedLayout, BrickDataSize) == 56);
 static_assert(offsetof(TSharedLayout, Viewers) == 64);
 static_assert(offsetof(TSharedLayout, Text) == 576);
 static_assert(offsetof(TSharedLayout, ClipInfo) == 131648);

@@ -76,6 +76,13 @@ bool ChunkStillMarked(const uint8_t *chunk, size_t count, uint8_t pattern) {
          AllEqual(chunk + count - ChunkMarkBytes, ChunkMarkBytes, pattern);
 }
 
+uint32_t BrickRequestSize(uint32_t claimed, uint32_t capacity) {
+  constexpr uint32_t Least = 65536;
+  if (capacity <= Least) return capacity;
+  if (claimed < Least) return Least;
+  return claimed < capacity ? claimed : capacity;
+}
+
 namespace {
 // The first character boundary at or after `at`, walking from the start of text.
 size_t BoundaryFrom(const char *text, size_t size, size_t at, LeadBytePredicate isLeadByte) {
@@ -103,7 +110,7 @@ uint32_t AppendCollected(char *text, uint32_t length, const char *add, size_t ad
     std::memmove(text, text + drop, length - drop);
     length = static_cast<uint32_t>(length - drop);
   }
-  std::memcpy(text + length, add, addLength);
+  if (addLength) std::memcpy(text + length, add, addLength);  // an empty add may be null
   length = static_cast<uint32_t>(length + addLength);
   text[length] = '\0';
   return length;

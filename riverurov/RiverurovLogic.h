@@ -28,6 +28,11 @@ void CopyPreviewAnswer(const uint8_t *record, uint8_t *dest);
 void MarkChunk(uint8_t *chunk, size_t count, uint8_t pattern);
 bool ChunkStillMarked(const uint8_t *chunk, size_t count, uint8_t pattern);
 
+// Bytes a viewer asks for per brick request, from the size the mapping's header claims: clamped
+// to the buffer this library was built with (`capacity`) and to at least 64 KiB, since a
+// scribbled small value would cost millions of requests.
+uint32_t BrickRequestSize(uint32_t claimed, uint32_t capacity);
+
 // Appends add to text (length bytes, NUL-terminated within capacity + 1 bytes). When the result
 // would not fit, the oldest text gives way, whole characters at a time (isLeadByte tells the
 // first bytes of double-byte characters). Returns the new length.

@@ -56,7 +56,8 @@ bool ReadBrick(TSharedLayout *s, DWORD clip, DWORD brick, DWORD count, uint8_t *
       }
       seeked = true;
     }
-    const DWORD chunk = count - offset < BrickChunkSize ? count - offset : BrickChunkSize;
+    const DWORD most = BrickRequestSize(Read(s->BrickDataSize), BrickChunkSize);
+    const DWORD chunk = count - offset < most ? count - offset : most;
     Chunk got = AskChunk(s, seekSerial, offset, chunk, ChunkPattern);
     if (got == Chunk::NotCopied)
       got = AskChunk(s, seekSerial, offset, chunk, static_cast<uint8_t>(~ChunkPattern));

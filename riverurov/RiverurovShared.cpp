@@ -6,13 +6,13 @@ namespace {
 
 constexpr int LockCount = 5;
 const char *const LockNames[LockCount] = {
-    "Riverurov v1 state lock",
-    "Riverurov v1 clip info lock",
-    "Riverurov v1 preview lock",
-    "Riverurov v1 brick data lock",
-    "Riverurov v1 target path lock",
+    "Riverurov v2 state lock",
+    "Riverurov v2 clip info lock",
+    "Riverurov v2 preview lock",
+    "Riverurov v2 brick data lock",
+    "Riverurov v2 target path lock",
 };
-constexpr char MappingName[] = "Riverurov v1 shared memory";
+constexpr char MappingName[] = "Riverurov v2 shared memory";
 
 // The named mutexes of this process; closed when the library is unloaded (the file browser
 // loads and frees us with the folder).
@@ -52,6 +52,7 @@ class Mapping {
       // Fresh memory is zero: no owner, no viewers, empty text.
       layout->Version = LayoutVersion;
       layout->LayoutSize = sizeof(TSharedLayout);
+      layout->BrickDataSize = sizeof layout->BrickData;
       layout->NextViewerId = 1;
       layout->Magic = LayoutMagic;
     }

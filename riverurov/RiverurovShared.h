@@ -20,6 +20,7 @@ inline constexpr DWORD IgnoreCollectLapseMs = 1000;
 // as if no owner were active).
 TSharedLayout *Shared();
 
+
 inline uint32_t HandleToU32(HWND h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 inline HWND U32ToHandle(uint32_t v) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(v)); }
 

@@ -57,18 +57,29 @@ int main() {
           },
           1.5);
 
-  std::vector<uint8_t> dest(BigBrick, 0), from(BigBrick, 1);
+  std::vector<uint8_t> dest(BigBrick, 0);
   if (!GetBrickData(1, 0, BigBrick, dest.data())) {
     bench::Note("riverurov: GetBrickData failed");
     return 1;
   }
-  const int trips = 1 + static_cast<int>((BigBrick + ChunkSize - 1) / ChunkSize);  // seek + chunks
+  // The floor: the same bytes copied out of a shared mapping in one piece, plus one bare round
+  // trip (what any bridge through shared memory needs at the least).
+  HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, BigBrick, nullptr);
+  auto *from = section ? static_cast<uint8_t *>(MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, BigBrick)) : nullptr;
+  if (!from) {
+    bench::Note("riverurov: no mapping for the floor");
+    return 1;
+  }
+  std::memset(from, 1, BigBrick);
+  bench::Note("riverurov: brick requests of up to " + std::to_string(ChunkSize) + " bytes");
   Compare("Riverurov GetBrickData 8 MiB", 41, [&] { GetBrickData(1, 0, BigBrick, dest.data()); },
           [&] {
-            for (int i = 0; i < trips; ++i) roundTrip();
-            std::memcpy(dest.data(), from.data(), BigBrick);
+            roundTrip();
+            std::memcpy(dest.data(), from, BigBrick);
           },
-          2.0);
+          1.3);
+  UnmapViewOfFile(from);
+  CloseHandle(section);
   owner.Stop();
   return bench::ExitCode();
 }

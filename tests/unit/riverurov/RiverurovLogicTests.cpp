@@ -155,4 +155,28 @@ TEST(CollectedTextBound, DoubleByteCharactersGiveWayWhole) {
   }
 }
 
+// The brick buffer's size as a hostile process may have scribbled it in the mapping's header.
+TEST(BrickRequest, ClaimedSizeIsClampedToTheBufferAndToAFloor) {
+  constexpr uint32_t big = 8u << 20;
+  const struct {
+    uint32_t claimed, capacity, want;
+  } cases[] = {
+      {big, big, big},           {1u << 20, big, 1u << 20}, {0, big, 65536},
+      {1, big, 65536},           {0xFFFFFFFF, big, big},    {big + 1, big, big},
+      {0xFFFFFFFF, 4096, 4096},  // a library built with a small buffer never asks for more
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(BrickRequestSize(c.claimed, c.capacity), c.want) << c.claimed << " of " << c.capacity;
+}
+
+// What a hostile mapping holds: a length beyond the capacity, and an empty addition (null).
+TEST(CollectedTextBound, ScribbledLengthAndEmptyAdditionStayInside) {
+  std::vector<char> text(9, 'x');
+  EXPECT_EQ(AppendCollected(text.data(), 0xFFFFFFFF, "ab", 2, 8), 8u);
+  EXPECT_EQ(std::string(text.data(), 8), "xxxxxxab");
+  EXPECT_EQ(text[8], '\0');
+  EXPECT_EQ(AppendCollected(text.data(), 3, nullptr, 0, 8), 3u);
+  EXPECT_EQ(text[3], '\0');
+}
+
 }  // namespace
