@@ -111,7 +111,10 @@ class MemoryPressureTest : public RunningProgramTest {
     return ::testing::AssertionSuccess();
   }
   TClipInfoRecord Info(uint32_t index) {
-    return ClipInfoThroughBridge(index).value_or(TClipInfoRecord{0xFFFFFFFF});
+    if (auto record = ClipInfoThroughBridge(index)) return *record;
+    TClipInfoRecord none{};
+    none.Flags = 0xFFFFFFFF;  // no answer: neither a whole nor a refused clip
+    return none;
   }
   // `count` bytes of brick 0 of a clip from `offset`, through the owner's own requests.
   Bytes BrickBytes(uint32_t clip, uint32_t offset, uint32_t count) {

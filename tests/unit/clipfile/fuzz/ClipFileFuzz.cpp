@@ -1,4 +1,4 @@
-// libFuzzer entry for the clip file reader core (built natively, see build-fuzzer.sh).
+// libFuzzer entry for the clip file reader core (built natively, by tools/fuzz.sh).
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
