@@ -49,10 +49,15 @@ bool RegisterShellIntegrationFor(const std::string &programPath) {
                          "open", &wroteClip);
 
   const std::string classKey = std::string("CLSID\\") + QLFolderClsid;
-  ok &= RegisterNamespaceFolder(QLFolderClsid, FolderName, ReadJunctionPoint().c_str(),
-                                FolderInfoTip, FolderAttributes, programPath.c_str(),
-                                (folder + "\\QuillFolder.dll").c_str());
-  ok &= RegisterVerb(classKey.c_str(), "options", OptionsVerbCaption, (program + " -CONFIG").c_str());
+  const std::string junction = ReadJunctionPoint();
+  // The 64-bit file browser loads the 64-bit build of the folder from the x64 subfolder.
+  ok &= InEveryShellView([&](bool view64) {
+    const std::string server = folder + (view64 ? "\\x64\\QuillFolder.dll" : "\\QuillFolder.dll");
+    bool done = RegisterNamespaceFolder(QLFolderClsid, FolderName, junction.c_str(), FolderInfoTip,
+                                        FolderAttributes, programPath.c_str(), server.c_str());
+    done &= RegisterVerb(classKey.c_str(), "options", OptionsVerbCaption, (program + " -CONFIG").c_str());
+    return done;
+  });
   // Last: the shell may look at everything as soon as it hears of the change.
   if (wroteRecords || wroteClip) NotifyAssociationsChanged();
   return ok;
@@ -60,9 +65,12 @@ bool RegisterShellIntegrationFor(const std::string &programPath) {
 
 bool ClearShellIntegration() {
   const std::string junction = ReadJunctionPoint();
-  // Both places are named by our class id: a junction left in the other place is ours too.
-  bool ok = RemoveNamespaceJunction(QLFolderClsid, OtherPlace(junction));
-  ok &= UnregisterNamespaceFolder(QLFolderClsid, junction.c_str());
+  bool ok = InEveryShellView([&](bool) {
+    // Both places are named by our class id: a junction left in the other place is ours too.
+    bool done = RemoveNamespaceJunction(QLFolderClsid, OtherPlace(junction));
+    done &= UnregisterNamespaceFolder(QLFolderClsid, junction.c_str());
+    return done;
+  });
   ok &= UnregisterFileType(ClipsLibExtension, ClipsLibProgId);
   ok &= UnregisterFileType(ClipExtension, ClipProgId);
   ok &= RegWriteBool(QLRootHKey, QLEngineKey, "Installed", true, false);

@@ -18,10 +18,12 @@ std::string ReadJunctionPoint() {
 
 void SetJunctionPoint(const std::string &junction) {
   if (junction != JunctionDesktop && junction != JunctionMyComputer) return;
-  // Both places are named by our class id, so whatever is there in the other place is ours.
-  RemoveNamespaceJunction(QLFolderClsid, junction == JunctionDesktop ? JunctionMyComputer : JunctionDesktop);
-  RegWriteString(HKEY_LOCAL_MACHINE, NamespaceJunctionKey(junction.c_str(), QLFolderClsid).c_str(),
-                 nullptr, true, FolderName);
+  InEveryShellView([&](bool) {
+    // Both places are named by our class id, so whatever is there in the other place is ours.
+    RemoveNamespaceJunction(QLFolderClsid, junction == JunctionDesktop ? JunctionMyComputer : JunctionDesktop);
+    return RegWriteString(HKEY_LOCAL_MACHINE, NamespaceJunctionKey(junction.c_str(), QLFolderClsid).c_str(),
+                          nullptr, true, FolderName);
+  });
   RegWriteString(QLRootHKey, QLEngineKey, "JunctionPoint", true, junction.c_str());
   NotifyJunctionPlaces();
 }

@@ -5,11 +5,28 @@
 
 namespace {
 
+#ifdef _WIN64
+// The settings were written by the 32-bit program: without this a 64-bit process would not see them.
+thread_local REGSAM g_view = KEY_WOW64_32KEY;
+#else
+// A 32-bit process sees the 32-bit view by default (and the only one on 32-bit Windows).
+thread_local REGSAM g_view = 0;
+#endif
+
 // Reads never create keys and need no more than query access.
 HKEY OpenForQuery(HKEY root, const char *path) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return nullptr;
+  if (RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE | g_view, &key) != ERROR_SUCCESS) return nullptr;
   return key;
+}
+
+// RegDeleteKeyExA is missing on 32-bit Windows XP, which has one view only.
+LONG DeleteKeyInView(HKEY root, const char *path) {
+  if (g_view == 0) return RegDeleteKeyA(root, path);
+  using DeleteKeyEx = LONG(WINAPI *)(HKEY, LPCSTR, REGSAM, DWORD);
+  static const auto deleteKeyEx = reinterpret_cast<DeleteKeyEx>(
+      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("advapi32.dll"), "RegDeleteKeyExA")));
+  return deleteKeyEx ? deleteKeyEx(root, path, g_view, 0) : RegDeleteKeyA(root, path);
 }
 
 bool WriteValue(HKEY root, const char *path, const char *name, bool create, DWORD type,
@@ -23,15 +40,32 @@ bool WriteValue(HKEY root, const char *path, const char *name, bool create, DWOR
 
 }  // namespace
 
+TRegistryView::TRegistryView(REGSAM view) : previous_(g_view) { g_view = view; }
+TRegistryView::~TRegistryView() { g_view = previous_; }
+REGSAM RegViewAccess() { return g_view; }
+
+bool WindowsHas64BitView() {
+#ifdef _WIN64
+  return true;
+#else
+  // IsWow64Process is missing on the first Windows XP releases: those are all 32-bit.
+  using IsWow64 = BOOL(WINAPI *)(HANDLE, PBOOL);
+  const auto isWow64 = reinterpret_cast<IsWow64>(
+      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
+  BOOL wow64 = FALSE;
+  return isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64;
+#endif
+}
+
 bool RegOpenKeyCreate(HKEY root, const char *path, bool create, HKEY &key) {
   key = nullptr;
   LONG rc;
   if (create) {
     DWORD disposition = 0;
     rc = RegCreateKeyExA(root, path, 0, const_cast<char *>(RegistryKeyClass), REG_OPTION_NON_VOLATILE,
-                         KEY_ALL_ACCESS, nullptr, &key, &disposition);
+                         KEY_ALL_ACCESS | g_view, nullptr, &key, &disposition);
   } else {
-    rc = RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, &key);
+    rc = RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS | g_view, &key);
   }
   if (rc != ERROR_SUCCESS) key = nullptr;
   return rc == ERROR_SUCCESS;
@@ -61,7 +95,7 @@ bool RegDeleteKeyTree(HKEY root, const char *path) {
   }
   RegCloseKey(key);
   if (childFailed || enumResult != ERROR_NO_MORE_ITEMS) return false;
-  return RegDeleteKeyA(root, path) == ERROR_SUCCESS;
+  return DeleteKeyInView(root, path) == ERROR_SUCCESS;
 }
 
 DWORD RegValueSize(HKEY root, const char *path, const char *name) {

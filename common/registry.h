@@ -7,6 +7,25 @@
 
 inline constexpr char RegistryKeyClass[] = "Tallowmere Registry";
 
+// 64-bit Windows keeps two registry views. Quillory's settings live in the 32-bit programs' view;
+// the 64-bit file browser finds its folder in the 64-bit one. Every routine here and in
+// registry_shell.h works in the view this thread has chosen: by default the 32-bit one, also in
+// the 64-bit QuillFolder.dll, so that both file browsers and Quillory share one set of settings.
+class TRegistryView {
+ public:
+  explicit TRegistryView(REGSAM view);  // KEY_WOW64_32KEY or KEY_WOW64_64KEY
+  ~TRegistryView();
+  TRegistryView(const TRegistryView &) = delete;
+  TRegistryView &operator=(const TRegistryView &) = delete;
+
+ private:
+  REGSAM previous_;
+};
+// The view flag to add to every access mask.
+REGSAM RegViewAccess();
+// True on 64-bit Windows (a 32-bit process there runs under WOW64), where both views exist.
+bool WindowsHas64BitView();
+
 bool RegOpenKeyCreate(HKEY root, const char *path, bool create, HKEY &key);
 bool RegDeleteKeyTree(HKEY root, const char *path);
 DWORD RegValueSize(HKEY root, const char *path, const char *name);

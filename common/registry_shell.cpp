@@ -11,7 +11,7 @@ const HKEY LM = HKEY_LOCAL_MACHINE;
 
 bool KeyPresent(HKEY root, const char *path) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE | RegViewAccess(), &key) != ERROR_SUCCESS) return false;
   RegCloseKey(key);
   return true;
 }
@@ -29,7 +29,8 @@ std::string VerbCommandKey(const std::string &progId, const char *verb) {
 
 std::optional<std::string> RegReadWholeString(HKEY root, const char *path, const char *name) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return std::nullopt;
+  if (RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE | RegViewAccess(), &key) != ERROR_SUCCESS)
+    return std::nullopt;
   std::optional<std::string> result;
   DWORD size = 0;
   LONG rc = RegQueryValueExA(key, name, nullptr, nullptr, nullptr, &size);
@@ -134,5 +135,16 @@ bool RemoveNamespaceJunction(const char *clsid, const char *junction) {
 bool UnregisterNamespaceFolder(const char *clsid, const char *junction) {
   bool ok = RemoveNamespaceJunction(clsid, junction);
   ok &= DeleteTreeIfPresent(CR, (std::string("CLSID\\") + clsid).c_str());
+  return ok;
+}
+
+bool InEveryShellView(const std::function<bool(bool view64)> &fn) {
+  bool ok = fn(false);
+#ifndef _WIN64
+  if (WindowsHas64BitView()) {
+    TRegistryView view(KEY_WOW64_64KEY);
+    ok &= fn(true);
+  }
+#endif
   return ok;
 }

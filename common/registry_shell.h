@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,3 +43,8 @@ bool RegisterNamespaceFolder(const char *clsid, const char *name, const char *ju
 bool UnregisterNamespaceFolder(const char *clsid, const char *junction);
 // Only the folder's own key under the junction: the Namespace key and what else it holds stay.
 bool RemoveNamespaceJunction(const char *clsid, const char *junction);
+
+// Runs fn in every registry view a file browser reads the folder from: this process's own, and on
+// 64-bit Windows the 64-bit one as well (a 32-bit writer's HKLM\Software and CLSID rows are
+// invisible there). fn learns which; the result is whether every run succeeded.
+bool InEveryShellView(const std::function<bool(bool view64)> &fn);

@@ -16,6 +16,7 @@ SetCompressor /SOLID lzma
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillory"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define APPROVED_KEY "Software\Microsoft\Windows\CurrentVersion\Shell Extensions\Approved"
+!define EXPLORER_KEY "Software\Microsoft\Windows\CurrentVersion\Explorer"
 !define FOLDER_CLSID "{6F3A29D4-81C5-4E0B-9B27-3D5C7E1A4B62}"
 
 Name "${PRODUCT}"
@@ -132,6 +133,13 @@ Section "Quillory" SecMain
   !insertmacro InstallFile "Quillory.chm"
   !insertmacro InstallFile "ClipsLib.ico"
   !insertmacro InstallFile "TheClip.ico"
+  ${If} ${RunningX64}
+    ; The 64-bit file browser's build of the folder, with its own Riverurov.dll beside it.
+    SetOutPath "$INSTDIR\x64"
+    !insertmacro InstallFile "x64\QuillFolder.dll"
+    !insertmacro InstallFile "x64\Riverurov.dll"
+    SetOutPath "$INSTDIR"
+  ${EndIf}
   CreateDirectory "$INSTDIR\ClipsLib"
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -147,6 +155,33 @@ Section "Quillory" SecMain
     MessageBox MB_ICONSTOP|MB_OK "Quillory could not register itself (exit code $0). Run the setup program as an administrator." /SD IDOK
     SetErrorLevel 4
     Abort
+  ${EndIf}
+  ${If} ${RunningX64}
+    ; The 64-bit file browser reads the 64-bit view: the class with the 64-bit server, the junction
+    ; and the approval must be there too.
+    SetRegView 64
+    ClearErrors
+    ReadRegStr $2 HKCR "CLSID\${FOLDER_CLSID}\InProcServer32" ""
+    ReadRegStr $3 HKLM "${APPROVED_KEY}" "${FOLDER_CLSID}"
+    EnumRegKey $4 HKLM "${EXPLORER_KEY}\Desktop\Namespace\${FOLDER_CLSID}" 0
+    ${IfNot} ${Errors}
+      StrCpy $5 "ok"
+    ${Else}
+      ClearErrors
+      EnumRegKey $4 HKLM "${EXPLORER_KEY}\MyComputer\Namespace\${FOLDER_CLSID}" 0
+      StrCpy $5 "ok"
+      ${If} ${Errors}
+        StrCpy $5 ""
+      ${EndIf}
+    ${EndIf}
+    SetRegView 32
+    ${If} $2 != "$INSTDIR\x64\QuillFolder.dll"
+    ${OrIf} $3 == ""
+    ${OrIf} $5 != "ok"
+      MessageBox MB_ICONSTOP|MB_OK "Quillory could not register its folder for the 64-bit file browser. Run the setup program as an administrator." /SD IDOK
+      SetErrorLevel 4
+      Abort
+    ${EndIf}
   ${EndIf}
 
   SetShellVarContext all
@@ -186,6 +221,11 @@ Section "Uninstall"
   ; What -CLEARREG leaves but is ours. A stale Run value would start a missing program at every logon.
   DeleteRegValue HKLM "${RUN_KEY}" "Quillory"
   DeleteRegValue HKLM "${APPROVED_KEY}" "${FOLDER_CLSID}"
+  ${If} ${RunningX64}
+    SetRegView 64
+    DeleteRegValue HKLM "${APPROVED_KEY}" "${FOLDER_CLSID}"
+    SetRegView 32
+  ${EndIf}
   DeleteRegKey HKLM "${ROOT_KEY}"
   DeleteRegKey /ifempty HKLM "Software\Tallowmere team"
   DeleteRegKey HKLM "${UNINST_KEY}"
@@ -204,6 +244,9 @@ Section "Uninstall"
   Delete /REBOOTOK "$INSTDIR\Quillory.chm"
   Delete "$INSTDIR\ClipsLib.ico"
   Delete "$INSTDIR\TheClip.ico"
+  Delete /REBOOTOK "$INSTDIR\x64\QuillFolder.dll"
+  Delete /REBOOTOK "$INSTDIR\x64\Riverurov.dll"
+  RMDir "$INSTDIR\x64"
   StrCpy $0 0
   ${Do}
     IntFmt $1 "%08X" $0

@@ -72,7 +72,9 @@ bool AskOwner(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT &result) {
   SetLastError(0);
   if (SendMessageTimeoutA(owner, msg, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_NORMAL,
                           BoundFor(msg), &answer)) {
-    result = static_cast<LRESULT>(answer);
+    // The owner is a 32-bit program: its answer is 32 bits, which reach a 64-bit process
+    // sign-extended. Unsigned here (counts, sizes, 1227); FindBrickFormat reads its -1 as LONG.
+    result = static_cast<LRESULT>(static_cast<uint32_t>(answer));
     return true;
   }
   // A crashed owner leaves its window behind in the table; notice it here.

@@ -20,9 +20,12 @@ inline constexpr DWORD IgnoreCollectLapseMs = 1000;
 // as if no owner were active).
 TSharedLayout *Shared();
 
-
+// Window handles fit in 32 bits on every Windows; a 64-bit process widens one by sign extension
+// (as Windows does between 32- and 64-bit processes), so 0x80000000 and above must not be zero-extended.
 inline uint32_t HandleToU32(HWND h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
-inline HWND U32ToHandle(uint32_t v) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(v)); }
+inline HWND U32ToHandle(uint32_t v) {
+  return reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(v)));
+}
 
 enum class LockId { State, ClipInfo, Preview, Brick, TargetPath };
 

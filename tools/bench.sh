@@ -16,4 +16,7 @@ for exe in "$QL_BUILD"/bench/*.exe; do
   echo "== $(basename "$exe")"
   wine "$exe" </dev/null || status=1
 done
+# 32- against 64-bit viewers, in a 64-bit prefix of their own.
+echo "== x64 viewers"
+bash "$QL_ROOT/bench/x64/x64_bench.sh" "$QL_BUILD" || status=1
 exit $status

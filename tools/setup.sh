@@ -3,6 +3,7 @@
 set -euo pipefail
 
 packages=(cmake make g++-mingw-w64-i686 mingw-w64-i686-dev googletest
+          g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev  # the 64-bit Explorer parts
           wine wine32:i386 wine64 xvfb xauth x11-utils imagemagick fonts-wine fp-utils nsis)
 
 missing=()

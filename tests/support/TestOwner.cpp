@@ -163,6 +163,7 @@ LRESULT TestOwner::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (index < static_cast<uint32_t>(clips.size())) FillClipInfoRecord(clips[index], static_cast<uint8_t *>(GetClipInfoBufPtr()));
       return 0;
     case WM_QL_GETMEMORYUSED: {
+      if (memoryUsedAnswer) return memoryUsedAnswer;
       uint32_t total = 0;
       for (const TestClip &c : clips)
         for (const TestBrick &b : c.bricks) total += static_cast<uint32_t>(b.data.size());

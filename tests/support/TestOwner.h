@@ -79,6 +79,8 @@ class TestOwner : public TWindow {
   uint32_t profile = 0;
   DWORD saveDelayMs = 0;
   DWORD brickDelayMs = 0;  // each 1238 takes this long
+  // Answer to 1227 instead of the bricks' total, when set (a 64-bit viewer reads answers as 32 bits).
+  uint32_t memoryUsedAnswer = 0;
   DWORD slowInfoMs = 0;    // each 1226 pumps messages this long first
   int changeAtInfo = 0;    // counts down with each 1226; at 1 the stack changes first
   int infoLimit = -1;      // >= 0: 1226 writes no record from this index on, as a failing owner

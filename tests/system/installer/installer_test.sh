@@ -3,7 +3,7 @@
 # registration, Quillory runs from there, a second install replaces a running instance, and the
 # uninstaller leaves nothing of ours but the user's records in ClipsLib. Also an install folder with blanks.
 set -uo pipefail
-SETUP="$1" BIN="$2" CLIPWRITER="$3" WORK="$4"
+SETUP="$1" BIN="$2" CLIPWRITER="$3" WORK="$4" PAGER="${5:-}"
 
 export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="$WORK/prefix"
@@ -67,8 +67,22 @@ MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quil
 for l in "Quillory.lnk" "Quillory help.lnk" "Uninstall Quillory.lnk"; do check "start menu: $l" test -f "$MENU/$l"; done
 
 echo "== running from the install folder"
+# The help window's caption, from the help project's window types.
+help_shown() { xwininfo -root -tree 2>/dev/null | grep -q '"Quillory Help"'; }
+help_gone() { ! help_shown; }
 (wine 'C:\Program Files\Quillory\Quillory.exe' </dev/null >/dev/null 2>&1 &)
 check "Quillory runs" wait_for 30 is_running
+if [[ -n "${DISPLAY:-}" ]]; then
+  check "the first start after installing opens the help" wait_for 30 help_shown
+  win 'C:\Program Files\Quillory\Quillory.exe' -UNLOAD
+  check "unloading closes the help" wait_for 20 help_gone
+  check "unloaded" wait_for 20 not_running
+  (wine 'C:\Program Files\Quillory\Quillory.exe' </dev/null >/dev/null 2>&1 &)
+  check "Quillory runs again" wait_for 30 is_running
+  # The help would open right after the main window: give it that moment.
+  sleep 2
+  check "the next start opens no help" help_gone
+fi
 sleep 1
 check "a copy is taken" win "$(winepath -w "$CLIPWRITER")" "copied before uninstalling"
 sleep 1
@@ -111,12 +125,23 @@ sleep 2
 ours=$(export_ours)
 check "nothing of ours in the registry after the second uninstall" test -z "$ours"
 
-echo "== the setup program's first page, for a look"
-if [[ -n "${QL_SHOT_DIR:-}" && -n "${DISPLAY:-}" ]]; then
-  (timeout 60 wine "$(winepath -w "$SETUP")" </dev/null >/dev/null 2>&1 &)
-  sleep 6
-  import -display "$DISPLAY" -window root "$QL_SHOT_DIR/installer-welcome.png" 2>/dev/null
-  check "screenshot of the welcome page" test -s "$QL_SHOT_DIR/installer-welcome.png"
+echo "== the setup program's pages, for a look"
+if [[ -n "${QL_SHOT_DIR:-}" && -n "${DISPLAY:-}" && -n "$PAGER" ]]; then
+  pager() { win "$(winepath -w "$PAGER")" "Quillory Setup" "$@"; }
+  shot() {
+    import -display "$DISPLAY" -window root "$QL_SHOT_DIR/installer-$1.png" 2>/dev/null
+    check "screenshot of the $1 page" test -s "$QL_SHOT_DIR/installer-$1.png"
+  }
+  (timeout 120 wine "$(winepath -w "$SETUP")" </dev/null >/dev/null 2>&1 &)
+  check "the welcome page shows" pager wait-text "&Next >"
+  shot welcome
+  check "Next leads to the folder page" pager next
+  check "the folder page offers Install" pager wait-text "&Install"
+  shot directory
+  check "Install leads on" pager next
+  shot instfiles
+  check "the finish page follows" pager wait-child "Start Quillory now"
+  shot finish
   wineserver -k </dev/null >/dev/null 2>&1
 fi
 

@@ -23,14 +23,15 @@ std::string Query(const std::vector<char> &info, const std::string &name) {
 struct Binary {
   const char *file;
   DWORD type;
+  const char *folder = "";  // "x64\\" for the 64-bit file browser's builds
 };
-void PrintTo(const Binary &b, std::ostream *os) { *os << b.file; }
+void PrintTo(const Binary &b, std::ostream *os) { *os << b.folder << b.file; }
 
 class VersionResourceTest : public ::testing::TestWithParam<Binary> {};
 
 TEST_P(VersionResourceTest, CarriesTheProjectVersionAndItsOwnNames) {
   const Binary &b = GetParam();
-  const std::string path = testsupport::DeliverablesDir() + "\\" + b.file;
+  const std::string path = testsupport::DeliverablesDir() + "\\" + b.folder + b.file;
   DWORD ignored = 0;
   const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
   ASSERT_GT(size, 0u) << path;
@@ -52,15 +53,20 @@ TEST_P(VersionResourceTest, CarriesTheProjectVersionAndItsOwnNames) {
   EXPECT_EQ(Query(info, "ProductVersion"), QL_VERSION_STR);
   EXPECT_EQ(Query(info, "ProductName"), "Quillory");
   EXPECT_EQ(Query(info, "CompanyName"), "Tallowmere team");
-  EXPECT_NE(Query(info, "FileDescription"), "<missing>");
+  const std::string description = Query(info, "FileDescription");
+  EXPECT_NE(description, "<missing>");
+  // The 64-bit builds tell themselves apart from their 32-bit namesakes.
+  EXPECT_EQ(*b.folder != 0, description.find("(64-bit)") != std::string::npos) << description;
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, VersionResourceTest,
                          ::testing::Values(Binary{"Quillory.exe", VFT_APP}, Binary{"Riverurov.dll", VFT_DLL},
-                                           Binary{"QLKeysMon.dll", VFT_DLL}, Binary{"QuillFolder.dll", VFT_DLL}),
+                                           Binary{"QLKeysMon.dll", VFT_DLL}, Binary{"QuillFolder.dll", VFT_DLL},
+                                           Binary{"Riverurov.dll", VFT_DLL, "x64\\"},
+                                           Binary{"QuillFolder.dll", VFT_DLL, "x64\\"}),
                          [](const auto &info) {
                            std::string name = info.param.file;
-                           return name.substr(0, name.find('.'));
+                           return (*info.param.folder ? "x64_" : "") + name.substr(0, name.find('.'));
                          });
 
 }  // namespace
