@@ -341,17 +341,30 @@ int FitLines(std::string &text, int maxHeight, bool skipLeadingBlankLines,
   const size_t lastNonBlank = text.find_last_not_of(" \t\r\n");
   text.erase(lastNonBlank == std::string::npos ? 0 : lastNonBlank + 1);
   if (text.empty()) return 0;
-  int height = measure(text);
-  std::string cut = text;
-  while (height > maxHeight) {
-    const size_t lf = cut.find_last_of('\n');
-    if (lf == std::string::npos) return 0;  // one line, still too tall: left as it is
-    cut.erase(lf > 0 && cut[lf - 1] == '\r' ? lf - 1 : lf);
-    text = cut;
-    if (text.empty()) return 0;
-    height = measure(text);
+  const int height = measure(text);
+  if (height <= maxHeight) return height;
+  // The text cut after each line break; the height grows with the lines kept, so the most lines
+  // that fit are found by halving (a long text would otherwise be measured once per line cut).
+  std::vector<size_t> cuts;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') cuts.push_back(i > 0 && text[i - 1] == '\r' ? i - 1 : i);
+  if (cuts.empty()) return 0;  // one line, still too tall: left as it is
+  size_t fits = 0, tooTall = cuts.size() + 1;  // lines kept: 1..cuts.size()
+  int fitHeight = 0;
+  while (tooTall - fits > 1) {
+    const size_t lines = fits + (tooTall - fits) / 2;
+    const size_t length = cuts[lines - 1];
+    const int h = length ? measure(std::string_view(text).substr(0, length)) : 0;
+    if (h <= maxHeight) {
+      fits = lines;
+      fitHeight = h;
+    } else {
+      tooTall = lines;
+    }
   }
-  return height;
+  // Even the first line alone is too tall: it is left, as one line always is.
+  text.erase(cuts[fits ? fits - 1 : 0]);
+  return fits ? fitHeight : 0;
 }
 
 int64_t PopupHideDelayMs(int durationMs, size_t laidOutTextLength, float multiplier) {

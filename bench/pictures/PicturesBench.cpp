@@ -124,20 +124,58 @@ void BenchPopup() {
   bench::Report("pop-up with a 250 x 200 picture, first 60 rows", valueUs, floorUs, 3.0);
 }
 
-// The longest text a clip preview shows: 4096 characters without a line break.
+// The longest text a clip preview shows: 4096 characters without a line break. The floor lays
+// out and draws the same lines once with DrawText into a memory context of the pop-up's size.
 void BenchLongText() {
   InitPopupColours();
   std::string text = "[Clip]";
   for (int i = 0; text.size() < 4096 + 6; ++i) text += "word" + std::to_string(i % 1000) + " ";
   text.resize(4096 + 6);
-  const double us = bench::MedianMicros(5, [&] {
-    ShowPopup(900, 3, nullptr, text, "Clip 1 of 1 (2 formats)", "", 0, PopupStayOnMouse);
-  }, [] {
-    HidePopup();
-    Pump();
-  });
+  auto show = [&] { ShowPopup(900, 3, nullptr, text, "Clip 1 of 1 (2 formats)", "", 0, PopupStayOnMouse); };
+  show();  // warm: fonts and resources
+  const TPopupLayout layout = LastPopupLayout();
   HidePopup();
-  bench::Note("pop-up with a 4096-character clip text: " + std::to_string(static_cast<long>(us)) + " us");
+  Pump();
+
+  // The pop-up's own font.
+  HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Verdana");
+  SurfacePtr target = CreateSurface(layout.Width, layout.Height, SurfaceOpaque);
+  const TPair m = AlternateMedians(
+      31,
+      [&] {
+        HDC dc = target->Context;
+        HGDIOBJ old = SelectObject(dc, font);
+        RECT rc{0, 0, 0, 0};
+        DrawTextA(dc, layout.Body.data(), static_cast<int>(layout.Body.size()), &rc, DT_CALCRECT | PopupTextFlags);
+        DrawTextA(dc, layout.Body.data(), static_cast<int>(layout.Body.size()), &rc, PopupTextFlags);
+        SelectObject(dc, old);
+      },
+      nullptr, show,
+      [] {
+        HidePopup();
+        Pump();
+      });
+  HidePopup();
+  // Where the time goes: the layout's measuring and the embossed drawing (nine passes).
+  const double wrapUs = bench::MedianMicros(11, [&] {
+    std::string body = text.substr(6);
+    WrapTextToWidth(body, font, layout.MaxTextWidth);
+  });
+  const double fitUs = bench::MedianMicros(11, [&] {
+    std::string body = layout.Body + "\r\n" + layout.Body;
+    FitTextToHeight(body, font, layout.BodyHeight, true);
+  });
+  const double embossUs = bench::MedianMicros(11, [&] {
+    DrawEmbossedText(target->Context, 7, 40, font, 0, 0xFFFFFF, 0x808080, layout.Body);
+  });
+  bench::Note("  parts: wrap " + std::to_string(static_cast<long>(wrapUs)) + " us, fit a text twice as tall " +
+              std::to_string(static_cast<long>(fitUs)) + " us, embossed drawing " +
+              std::to_string(static_cast<long>(embossUs)) + " us");
+  DeleteObject(font);
+  bench::Note("pop-up with a 4096-character clip text: " + std::to_string(layout.Body.size()) +
+              " characters in " + std::to_string(layout.Width) + " x " + std::to_string(layout.Height) + " px");
+  bench::Report("pop-up with a 4096-character clip text", m.Value, m.Floor, 2.0);
 }
 
 }  // namespace
