@@ -32,7 +32,7 @@ run() {  # bits [args] -> "figure value" lines
 out="$BUILD/x64-bench/figures"
 : > "$out"
 run 32 --put >/dev/null || { echo "x64 bench: the 32-bit viewer could not set up the clip"; exit 1; }
-for round in 1 2 3; do
+for round in 1 2 3 4 5; do
   run 32 | sed 's/^/32 /' >> "$out"
   run 64 | sed 's/^/64 /' >> "$out"
 done

@@ -102,6 +102,13 @@ check "Wine's 64-bit explorer loads the 64-bit folder and shows it (exit $rc)" t
 [[ -n "$watcher" ]] && kill "$watcher" 2>/dev/null
 unset QL_SHOT_WATCH
 
+echo "== install over the running instance"
+win "$(winepath -w "$SETUP")" /S; rc=$?
+check "second setup /S exits 0 (was $rc)" test "$rc" -eq 0
+check "the running instance was unloaded" not_running
+for f in QuillFolder.dll Riverurov.dll; do check "x64\\$f still byte for byte" cmp -s "$BIN/x64/$f" "$PF/x64/$f"; done
+check "64-bit server still registered" test "$(regval "$SERVER" "" 64)" = "$INSTALL\\x64\\QuillFolder.dll"
+
 echo "== -CLEARREG and -INITREG act on both views"
 win "$INSTALL\\Quillory.exe" -CLEARREG
 check "no class, no junction in either view after -CLEARREG" both_views_clear
