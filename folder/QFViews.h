@@ -37,6 +37,20 @@ class TViewForm : public TWindow {
 
  protected:
   void Dispatch(TMessage &msg) final;
+  // Keeps the form while a nested message loop runs outside its window procedure (a drag): a view
+  // that lets go of it meanwhile has it deleted when the hold ends.
+  class THold {
+   public:
+    explicit THold(TViewForm &form) : form_(form) { ++form_.depth_; }
+    ~THold() {
+      if (--form_.depth_ == 0 && form_.orphaned_) delete &form_;
+    }
+    THold(const THold &) = delete;
+    THold &operator=(const THold &) = delete;
+
+   private:
+    TViewForm &form_;
+  };
   // Messages of the derived form; the default answers nothing of its own.
   virtual void HandleMessage(TMessage &msg) { DefaultHandler(msg); }
   virtual void WMInitBrowserControls_(TMessage &msg) { msg.Result = 0; }

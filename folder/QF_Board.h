@@ -14,6 +14,7 @@
 #include "common/QLProtocol.h"
 #include "folder/QFBoardLogic.h"
 #include "folder/QFViews.h"
+#include "folder/QF_BoardDrag.h"
 
 class TQuillBoard final : public TViewForm {
  public:
@@ -48,6 +49,9 @@ class TQuillBoard final : public TViewForm {
   int SelectedRow() const;
   SIZE ImageSize() const { return imageSize_; }
   const std::vector<std::string> &ClipTexts() const { return clipTexts_; }
+  TDropClipSrc *DragSource() const { return drag_.Source(); }
+  TBoardDropTarget *DropTarget() const { return drag_.Target(); }
+  bool DragPending() const { return dragPending_; }
   // Tool bar button ids (WM_COMMAND from the tool bar carries them with the bar as lParam).
   enum TButton : UINT {
     BtnLoadClip = 1001, BtnSaveClip, BtnDelete, BtnCopy, BtnPlainTextMode, BtnPauseRun, BtnStop,
@@ -173,8 +177,11 @@ class TQuillBoard final : public TViewForm {
   // The list's mouse handlers: where a drag of the selected clip starts.
   void ListMouseDown(POINT pt);
   void ListMouseUp();
-  void ListMouseMove(POINT pt, bool ctrl);
-  void StartClipDrag(int row, bool asFiles);
+  // True when a drag ran: the form may be gone after it.
+  bool ListMouseMove(POINT pt, bool ctrl);
+  bool StartClipDrag(int row, bool asFiles);
+  // Files dropped on the list: loaded once the drop has returned.
+  void LoadDroppedFiles();
 
   // Splitter.
   void SplitterDown(POINT client);
@@ -229,6 +236,7 @@ class TQuillBoard final : public TViewForm {
   bool dragPending_ = false;
   int dragRow_ = -1;
   POINT dragPoint_{};
+  TBoardDragDrop drag_;
 
   // The selected clip's last fetched records, and whose they are.
   std::unique_ptr<TClipInfoRecord> clipInfo_;

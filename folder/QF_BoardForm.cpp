@@ -125,6 +125,7 @@ bool TQuillBoard::Create(HWND parent) {
   if (!CreateWnd("TQuillBoard", "", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 0, 0, parent)) return false;
   SetWindowLongA(Handle(), GWL_STYLE, WS_CHILD | WS_CLIPCHILDREN);
   if (!CreateControls()) return false;
+  drag_.Create(this, Handle(), textMode_ ? nullptr : list_, WMLoadDroppedFiles);
   // Engine state before the first fill.
   const unsigned pass = BeginPass();
   active_ = RiverurovIsActive() != FALSE;
@@ -1069,23 +1070,20 @@ void TQuillBoard::ListMouseDown(POINT pt) {
 
 void TQuillBoard::ListMouseUp() { dragPending_ = false; }
 
-void TQuillBoard::ListMouseMove(POINT pt, bool ctrl) {
-  if (!dragPending_) return;
-  if (std::abs(pt.x - dragPoint_.x) <= 3 && std::abs(pt.y - dragPoint_.y) <= 3) return;
+bool TQuillBoard::ListMouseMove(POINT pt, bool ctrl) {
+  if (!dragPending_) return false;
+  if (std::abs(pt.x - dragPoint_.x) <= 3 && std::abs(pt.y - dragPoint_.y) <= 3) return false;
   const int row = SelectedRow();
   if (row < 0) {
     dragPending_ = false;
   } else if (row == dragRow_) {
     dragPending_ = false;
-    if (ClipIsUsable()) StartClipDrag(row, dragAsFiles_ || ctrl);
+    if (ClipIsUsable()) return StartClipDrag(row, dragAsFiles_ || ctrl);
   } else {
     dragRow_ = row;
     dragPoint_ = pt;
   }
-}
-
-void TQuillBoard::StartClipDrag(int, bool) {
-  // Dragging clips out of the list comes with the drag source of the clips' drag-and-drop.
+  return false;
 }
 
 // ---- splitter ---------------------------------------------------------------------------------
@@ -1136,8 +1134,9 @@ LRESULT CALLBACK TQuillBoard::ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
             self->ListMouseUp();
             break;
           case WM_MOUSEMOVE:
-            self->ListMouseMove({static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))},
-                                (wParam & MK_CONTROL) != 0);
+            if (self->ListMouseMove({static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))},
+                                    (wParam & MK_CONTROL) != 0))
+              return 0;
             break;
           case WM_KEYDOWN:
           case WM_SYSKEYDOWN:
@@ -1421,11 +1420,14 @@ void TQuillBoard::HandleMessage(TMessage &msg) {
     case WM_QL_PROFILECHANGED: WMProfileChanged(msg.WParam); return;
     case WM_QL_DRAGASFILES: WMDragClipsAsFilesChanged(msg.WParam); return;
     case WMTextBoardAction: TextBoardAction(msg.WParam, msg.LParam); return;
+    case WMLoadDroppedFiles: LoadDroppedFiles(); return;
     case WM_DESTROY:
       FinishTextBoard();
       // Nothing of this form is touched after this by requests still on the stack.
       alive_ = false;
       ++pass_;
+      // The list is still there: its drop target is revoked, the drag source let go.
+      drag_.Detach();
       if (viewerId_) ReleaseViewer(viewerId_);
       viewerId_ = 0;
       status_ = nullptr;

@@ -20,7 +20,9 @@ ALLOWED = {
     "keysmon": {"common"},
     "folder": {"common"},
 }
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/', re.MULTILINE)
+# Windows-free cores with libraries of their own, which the deliverables may share.
+SHARED_CORES = {"pictures/imgmngr_core.h"}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"(([A-Za-z0-9_]+)/[^"]*)"', re.MULTILINE)
 
 
 def main() -> int:
@@ -32,7 +34,9 @@ def main() -> int:
                 continue
             text = path.read_text(encoding="latin-1")
             for match in INCLUDE.finditer(text):
-                target = match.group(1)
+                target = match.group(2)
+                if match.group(1) in SHARED_CORES:
+                    continue
                 if target != layer and target in ALLOWED and target not in allowed:
                     line = text.count("\n", 0, match.start()) + 1
                     faults.append(f"{path.relative_to(root)}:{line}: {layer}/ includes {target}/")

@@ -748,6 +748,138 @@ def board_view_pictures():
         print(os.path.join("folder", "res", name))
 
 
+# ---- Drag cursors of the folder library: an arrow with what is dragged -----------------------
+
+def polygon(points):
+    def inside(x, y):
+        hit = False
+        n = len(points)
+        for i in range(n):
+            (ax, ay), (bx, by) = points[i], points[(i + 1) % n]
+            if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+                hit = not hit
+        return hit
+    return inside
+
+
+def render_pixels_rgba(size, layers):
+    """Layers in pixel units; partly covered pixels get partial alpha."""
+    out = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            acc = [0.0, 0.0, 0.0]
+            covered = 0
+            for sy in range(SS):
+                for sx in range(SS):
+                    x, y = px + (sx + 0.5) / SS, py + (sy + 0.5) / SS
+                    colour = None
+                    for inside, paint in layers:
+                        if inside(x, y):
+                            colour = paint(x, y)
+                    if colour is not None:
+                        covered += 1
+                        for i in range(3):
+                            acc[i] += colour[i]
+            if covered == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append(tuple(int(round(acc[i] / covered)) for i in range(3)) +
+                           (int(round(255 * covered / (SS * SS))),))
+        out.append(row)
+    return out
+
+
+def write_cur(path, layers, hotspot=(0, 0), size=32):
+    """A cursor file: an .ico with type 2 and the hot spot where the planes and bit count go."""
+    pixels = render_pixels_rgba(size, layers)
+    xor = b""
+    for y in range(size - 1, -1, -1):
+        xor += b"".join(bytes((b, g, r, a)) for (r, g, b, a) in pixels[y])
+    mask_stride = (size + 31) // 32 * 4
+    mask = b""
+    for y in range(size - 1, -1, -1):
+        bits = bytearray(mask_stride)
+        for x in range(size):
+            if pixels[y][x][3] < 128:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        mask += bytes(bits)
+    blob = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
+    blob += xor + mask
+    data = struct.pack("<HHH", 0, 2, 1)
+    data += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, hotspot[0], hotspot[1], len(blob), 22)
+    with open(path, "wb") as f:
+        f.write(data + blob)
+
+
+ARROW = [(1, 1), (1, 18), (5, 14.2), (8.2, 21), (11, 19.8), (7.9, 13), (13.2, 13)]
+
+
+def dc_arrow():
+    layers = [(polygon(ARROW), solid((255, 255, 255)))]
+    for i in range(len(ARROW)):
+        (ax, ay), (bx, by) = ARROW[i], ARROW[(i + 1) % len(ARROW)]
+        layers.append((segment(ax, ay, bx, by, 0.75), solid((0, 0, 0))))
+    return layers
+
+
+def dc_page(x0, y0, x1, y1, fold):
+    ink = (40, 48, 72)
+    paper = (255, 255, 250)
+    if fold:
+        shape = [(x0, y0), (x1 - fold, y0), (x1, y0 + fold), (x1, y1), (x0, y1)]
+    else:
+        shape = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+    layers = [(polygon(shape), solid(paper))]
+    for i in range(len(shape)):
+        (ax, ay), (bx, by) = shape[i], shape[(i + 1) % len(shape)]
+        layers.append((segment(ax, ay, bx, by, 0.6), solid(ink)))
+    if fold:
+        layers.append((polygon([(x1 - fold, y0), (x1 - fold, y0 + fold), (x1, y0 + fold)]), solid((210, 214, 228))))
+        layers.append((segment(x1 - fold, y0, x1 - fold, y0 + fold, 0.5), solid(ink)))
+        layers.append((segment(x1 - fold, y0 + fold, x1, y0 + fold, 0.5), solid(ink)))
+    return layers
+
+
+def dc_letter_t(cx, top, height, colour):
+    return [(segment(cx - height * 0.42, top, cx + height * 0.42, top, 0.95), solid(colour)),
+            (segment(cx, top, cx, top + height, 0.95), solid(colour))]
+
+
+def dc_plus():
+    return [(circle(26.5, 26.5, 5), solid((0, 0, 0))), (circle(26.5, 26.5, 4.2), solid((40, 150, 60))),
+            (segment(24, 26.5, 29, 26.5, 0.8), solid((255, 255, 255))),
+            (segment(26.5, 24, 26.5, 29, 0.8), solid((255, 255, 255)))]
+
+
+def drag_cursor(kind):
+    """DragDropCursor_PlainText: a page with a big T. _asFile: a clip file with a folded corner and
+    the clip's lines. _PlainText_asFile: the clip file holding the T. Each with the copy sign."""
+    layers = dc_arrow()
+    blue = (30, 70, 170)
+    if kind == "PlainText":
+        layers += dc_page(12, 13, 24, 29, 0)
+        layers += dc_letter_t(18, 16.5, 9, blue)
+    else:
+        layers += dc_page(11, 12, 25, 30, 4.5)
+        if kind == "asFile":
+            for y in (19, 22, 25):
+                layers.append((segment(14, y, 22, y, 0.55), solid((120, 128, 176))))
+            layers.append((round_rect(13.5, 14.5, 18.5, 17.5, 0.8), solid((200, 120, 40))))
+        else:
+            layers += dc_letter_t(17.5, 17, 9, blue)
+    layers += dc_plus()
+    return layers
+
+
+def drag_cursors():
+    os.makedirs(FOLDER_RES, exist_ok=True)
+    for kind in ("PlainText", "asFile", "PlainText_asFile"):
+        name = "DragDropCursor_%s.cur" % kind
+        write_cur(os.path.join(FOLDER_RES, name), drag_cursor(kind), hotspot=(1, 1))
+        print(os.path.join("folder", "res", name))
+
+
 def main():
     board_icons()
     os.makedirs(RES, exist_ok=True)
@@ -777,6 +909,7 @@ def main():
         print(os.path.join("res", name))
     notes_pictures()
     board_view_pictures()
+    drag_cursors()
 
 
 if __name__ == "__main__":

@@ -231,9 +231,18 @@ LRESULT TestOwner::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       lastTargetPath = path;
       if (index >= count) return 0;
       if (saveDelayMs) Sleep(saveDelayMs);
-      std::ofstream out(path, std::ios::binary);
-      out << clips[index].text;
-      return out.good() ? 1 : 0;
+      if (failSave) return 0;
+      bool good;
+      {
+        std::ofstream out(path, std::ios::binary);
+        out << clips[index].text;
+        if (saveBricks)
+          for (const TestBrick &b : clips[index].bricks)
+            out.write(reinterpret_cast<const char *>(b.data.data()), static_cast<std::streamsize>(b.data.size()));
+        good = out.good();
+      }
+      if (dropSavedFile) DeleteFileA(path);
+      return good ? 1 : 0;
     }
     case WM_QL_LOADCLIP: {
       char path[TargetPathSize];

@@ -78,6 +78,9 @@ class TestOwner : public TWindow {
   bool plainText = false;
   uint32_t profile = 0;
   DWORD saveDelayMs = 0;
+  bool failSave = false;    // 1240 answers 0 and writes nothing
+  bool dropSavedFile = false;  // 1240 answers 1 but deletes the file it wrote
+  bool saveBricks = false;     // a save writes every brick's bytes after the text
   DWORD brickDelayMs = 0;  // each 1238 takes this long
   // Answer to 1227 instead of the bricks' total, when set (a 64-bit viewer reads answers as 32 bits).
   uint32_t memoryUsedAnswer = 0;
@@ -99,6 +102,7 @@ class TestOwner : public TWindow {
   uint32_t seekClip_ = 0;
   uint32_t seekBrick_ = 0;
   std::map<UINT, int> requests_;
+
   DWORD lastNotifyMs_ = 0;
 };
 
