@@ -7,7 +7,8 @@
 //     drop.txt last (the effect given back).
 //   DragDropPeer.exe source LISTFILE OUTDIR [X Y W H]
 //     a window that, when the left button goes down on it, drags the files named in LISTFILE (one
-//     per line) as CF_HDROP; when DoDragDrop returns it writes OUTDIR\dragged.txt ("result effect").
+//     per line) as CF_HDROP: OUTDIR\pressed.txt as the drag starts, OUTDIR\dragged.txt ("result
+//     effect") when DoDragDrop returns.
 // The window's title becomes "ready" once it is set up.
 #include <windows.h>
 #include <ole2.h>
@@ -220,6 +221,7 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_LBUTTONDOWN:
       if (g_source) {
+        WriteText("pressed.txt", "1");
         DWORD effect = DROPEFFECT_NONE;
         const HRESULT hr = DoDragDrop(static_cast<IDataObject *>(&g_drag), static_cast<IDropSource *>(&g_drag),
                                       DROPEFFECT_COPY, &effect);

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -116,7 +117,19 @@ class BoardDragProgramTest : public BoardTest {
     HCURSOR cursorOverTarget = nullptr;
     bool entered = false;
   };
+  // Under a loaded machine a hand's gesture now and then does not become a drag (a move taken
+  // before the press, a release the loop did not see): one that never reached the target is made
+  // again, at most three times.
   TDragRun DragRowInto(POINT row, const std::string &targetDir, bool ctrl, bool escape, const std::string &shot) {
+    TDragRun run;
+    for (int attempt = 0; attempt < 3 && !run.entered; ++attempt) {
+      Select(0);
+      run = DragRowOnce(row, targetDir, ctrl, escape, shot);
+    }
+    return run;
+  }
+
+  TDragRun DragRowOnce(POINT row, const std::string &targetDir, bool ctrl, bool escape, const std::string &shot) {
     TDragRun run;
     SetForegroundWindow(host_->Window());
     WaitUntil([&] { return GetForegroundWindow() == host_->Window(); }, 5000);
@@ -126,20 +139,26 @@ class BoardDragProgramTest : public BoardTest {
       testsupport::MoveMouseTo(row);
       Sleep(60);
       testsupport::MouseButtonDown(testsupport::MouseButton::Left);
-      // The list has the press (the board waits for a move).
+      // The list has the press (the board waits for a move). Ctrl comes after it: a click with
+      // Ctrl would take the row's selection away.
       WaitUntil([&] { return board->DragPending(); }, 5000);
-      if (ctrl) testsupport::KeyDown(VK_CONTROL);
+      if (ctrl) {
+        testsupport::KeyDown(VK_CONTROL);
+        Sleep(100);
+      }
       Glide(row, {row.x + 12, row.y + 4}, 3);
       const POINT target = Center(TargetRect);
       Glide({row.x + 12, row.y + 4}, target, 12);
       run.entered = WaitUntil([&] { return Exists(targetDir + "\\enter.txt"); }, 5000);
-      Glide(target, {target.x + 10, target.y + 10}, 4);
-      WaitUntil([] { return false; }, 150);
-      CURSORINFO info{};
-      info.cbSize = sizeof info;
-      if (GetCursorInfo(&info)) run.cursorOverTarget = info.hCursor;
-      if (!shot.empty()) testsupport::RequestScreenshot(shot, 100);
-      if (escape) testsupport::TapKey(VK_ESCAPE);
+      if (run.entered) {
+        Glide(target, {target.x + 10, target.y + 10}, 4);
+        WaitUntil([] { return false; }, 150);
+        CURSORINFO info{};
+        info.cbSize = sizeof info;
+        if (GetCursorInfo(&info)) run.cursorOverTarget = info.hCursor;
+        if (!shot.empty()) testsupport::RequestScreenshot(shot, 100);
+      }
+      if (escape || !run.entered) testsupport::TapKey(VK_ESCAPE);
       Sleep(60);
       testsupport::MouseButtonUp(testsupport::MouseButton::Left);
       if (ctrl) testsupport::KeyUp(VK_CONTROL);
@@ -149,6 +168,45 @@ class BoardDragProgramTest : public BoardTest {
     input.join();
     Pump();
     return run;
+  }
+
+  // Another program drags `file` onto the list: true once its DoDragDrop has returned. A gesture
+  // that never became a drag is made again with a fresh program, at most three times.
+  bool DropFromPeer(const std::string &file, const std::string &out, const std::function<bool()> &nothingHappened) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      DeleteFileA((out + "\\pressed.txt").c_str());
+      const std::string list = out + "\\files.txt";
+      std::ofstream(list) << file << "\n";
+      testsupport::TestHelperProcess source;
+      if (!source.Start("DragDropPeer.exe", "source \"" + list + "\" \"" + out + "\" " + RectArgs(SourceRect),
+                        "QLDragDropPeer"))
+        return false;
+      std::atomic<bool> done{false};
+      HWND listWindow = Form()->TheList();
+      std::thread input([&] {
+        const POINT from = Center(SourceRect);
+        testsupport::MoveMouseTo(from);
+        Sleep(60);
+        testsupport::MouseButtonDown(testsupport::MouseButton::Left);
+        // Moved only once the other program's drag runs: a release it did not see would leave it waiting.
+        WaitUntil([&] { return Exists(out + "\\pressed.txt"); }, 5000);
+        RECT r{};
+        GetWindowRect(listWindow, &r);
+        Glide(from, Center(r), 15);
+        WaitUntil([] { return false; }, 150);
+        testsupport::MouseButtonUp(testsupport::MouseButton::Left);
+        done = true;
+      });
+      WaitUntil([&] { return done.load(); }, 60000);
+      input.join();
+      if (WaitUntil([&] { return Exists(out + "\\dragged.txt"); }, 8000)) {
+        source.Stop();
+        return true;
+      }
+      source.Kill();
+      if (!nothingHappened()) return false;
+    }
+    return false;
   }
 };
 
@@ -274,35 +332,11 @@ TEST_F(BoardDragProgramTest, FilesDroppedOnTheBoard) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string out = testsupport::MakeTempDir("drop-source");
-    const std::string list = out + "\\files.txt";
-    {
-      std::ofstream l(list);
-      l << c.file << "\n";
-    }
-    testsupport::TestHelperProcess source;
-    ASSERT_TRUE(source.Start("DragDropPeer.exe", "source \"" + list + "\" \"" + out + "\" " + RectArgs(SourceRect),
-                             "QLDragDropPeer"));
     // The owner's box stays up until the test answers it.
     testsupport::MessageBoxWatcher watcher(c.boardMessage ? GetCurrentProcessId() : program.ProcessId(),
                                            c.boardMessage ? IDOK : 0);
-    std::atomic<bool> done{false};
-    std::thread input([&] {
-      const POINT from = Center(SourceRect);
-      testsupport::MoveMouseTo(from);
-      Sleep(60);
-      testsupport::MouseButtonDown(testsupport::MouseButton::Left);
-      Sleep(100);
-      RECT list{};
-      GetWindowRect(b->TheList(), &list);
-      Glide(from, Center(list), 15);
-      WaitUntil([] { return false; }, 150);
-      testsupport::MouseButtonUp(testsupport::MouseButton::Left);
-      done = true;
-    });
-    WaitUntil([&] { return done.load(); }, 60000);
-    input.join();
-    ASSERT_TRUE(WaitUntil([&] { return Exists(out + "\\dragged.txt"); }, 20000))
-        << "count " << count() << " of " << expected << ", peer running " << source.IsRunning();
+    ASSERT_TRUE(DropFromPeer(c.file, out, [&] { return watcher.Count() == 0 && count() == expected; }))
+        << "count " << count() << " of " << expected;
     EXPECT_EQ("0x00040100 1", ReadAll(out + "\\dragged.txt")) << "dropped with a copy";
     if (c.loads) {
       ++expected;
@@ -320,7 +354,6 @@ TEST_F(BoardDragProgramTest, FilesDroppedOnTheBoard) {
       Pump();
       EXPECT_EQ(expected, count());
     }
-    source.Stop();
     testsupport::RemoveTree(out);
   }
   testsupport::RemoveTree(dir);
@@ -350,35 +383,12 @@ TEST_F(BoardDragProgramTest, FileDroppedWhileInactiveStartsQuilloryWithIt) {
   ASSERT_FALSE(b->Active());
   TopRow();
   const std::string out = testsupport::MakeTempDir("drop-start-source");
-  {
-    std::ofstream l(out + "\\files.txt");
-    l << file << "\n";
-  }
-  testsupport::TestHelperProcess source;
-  ASSERT_TRUE(source.Start("DragDropPeer.exe", "source \"" + out + "\\files.txt\" \"" + out + "\" " + RectArgs(SourceRect),
-                           "QLDragDropPeer"));
-  std::atomic<bool> done{false};
-  std::thread input([&] {
-    const POINT from = Center(SourceRect);
-    testsupport::MoveMouseTo(from);
-    Sleep(60);
-    testsupport::MouseButtonDown(testsupport::MouseButton::Left);
-    Sleep(100);
-    RECT list{};
-    GetWindowRect(b->TheList(), &list);
-    Glide(from, Center(list), 15);
-    WaitUntil([] { return false; }, 150);
-    testsupport::MouseButtonUp(testsupport::MouseButton::Left);
-    done = true;
-  });
-  WaitUntil([&] { return done.load(); }, 60000);
-  input.join();
+  ASSERT_TRUE(DropFromPeer(file, out, [&] { return !b->Active() && !testsupport::NamedMutexExists(QLRunningMutexName); }));
   ASSERT_TRUE(WaitUntil([&] { return b->Active(); }, 20000)) << "Quillory started";
   ASSERT_TRUE(WaitUntil([&] { return ListView_GetItemCount(b->TheList()) > 0 && CellText(0, 0) == "started with the clip"; },
                         10000));
   EXPECT_TRUE(PostToRunningInstance(WM_QL_UNLOADAPP));
   ASSERT_TRUE(WaitUntil([] { return !testsupport::NamedMutexExists(QLRunningMutexName); }, 20000));
-  source.Stop();
   testsupport::RemoveTree(out);
   testsupport::RemoveTree(dir);
 }
