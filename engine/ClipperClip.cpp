@@ -389,7 +389,8 @@ bool PrepareBlocks(const TMultyClip &clip, std::vector<TPreparedBlock> &blocks) 
 
 }  // namespace
 
-bool PutOnClipboard(const TMultyClip &clip) {
+bool PutOnClipboard(const TMultyClip &clip, bool *busy) {
+  if (busy) *busy = false;
   if (clip.BrickCount == 0) return false;
   // Prepared first: a block that cannot be made leaves the clipboard as it was, rather than
   // emptied and holding part of the clip.
@@ -398,6 +399,7 @@ bool PutOnClipboard(const TMultyClip &clip) {
   TClipboardAccess clipboard;
   if (!clipboard.Open()) {
     for (const TPreparedBlock &block : blocks) FreePrepared(block);
+    if (busy) *busy = true;
     return false;
   }
   ClipboardEmpty();

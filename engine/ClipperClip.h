@@ -95,8 +95,9 @@ void CaptureFromClipboard(TMultyClip &clip, const std::vector<UINT> *formats = n
 // The formats on the open clipboard, in its order.
 std::vector<UINT> ClipboardFormatList();
 // Replaces the clipboard content with the clip's bricks, head first. False, with the clipboard
-// left as it was, when the clip is empty, a block cannot be made or the clipboard not opened.
-bool PutOnClipboard(const TMultyClip &clip);
+// left as it was, when the clip is empty, a block cannot be made or the clipboard not opened;
+// `busy` tells the last case (another program holds the clipboard: worth trying again).
+bool PutOnClipboard(const TMultyClip &clip, bool *busy = nullptr);
 // Plain-text rule of putting back.
 bool FormatAllowedOnPut(uint32_t format);
 

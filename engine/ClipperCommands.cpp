@@ -37,15 +37,28 @@ void TClipperWnd::Select(uint32_t index) {
 }
 
 void TClipperWnd::ActivateSelected() {
-  if (PutSelectedOnClipboard()) RaiseSelected();
+  bool busy = false;
+  if (PutSelectedOnClipboard(&busy)) {
+    RaiseSelected();
+  } else if (busy) {
+    RaiseSelectedForLater();
+  }
 }
 
-bool TClipperWnd::PutSelectedOnClipboard() {
+bool TClipperWnd::PutSelectedOnClipboard(bool *busy) {
+  if (busy) *busy = false;
   if (SelectedClip >= Stack.Count()) return false;
   // We become the clipboard owner, so this write is not captured. A clip that cannot be put
   // back leaves the clipboard as it was and stays where it is.
   TOwnWriteScope own(OwnWrite);
-  return PutOnClipboard(*Stack.Clip(SelectedClip));
+  return PutOnClipboard(*Stack.Clip(SelectedClip), busy);
+}
+
+void TClipperWnd::RaiseSelectedForLater() {
+  // Another program holds the clipboard a moment: the chosen clip goes on top now and onto the
+  // clipboard as soon as it is free (a newer copy by then wins, as for any restore).
+  RaiseSelected();
+  StartRestoreTimer();
 }
 
 void TClipperWnd::RaiseSelected() {

@@ -210,14 +210,19 @@ void TClipperWnd::ToggleBrowse() {
 
 void TClipperWnd::ActivateCurrent() {
   if (BrowseStack) {
-    const bool put = PutSelectedOnClipboard();
+    bool busy = false;
+    const bool put = PutSelectedOnClipboard(&busy);
     if (!put && SelectedClip < Stack.Count()) {
-      // Not on the clipboard (short of memory): the paste key must not paste what was there.
+      // Not on the clipboard (short of memory, or held by another program): the paste key must
+      // not paste what was there.
       g_answer.Value = 1;
       MessageBeep(MB_OK);
     }
     AnswerKeystroke();  // the application may paste from here on
-    if (put) RaiseSelected();
+    if (put)
+      RaiseSelected();
+    else if (busy)
+      RaiseSelectedForLater();
     return;
   }
   const TSelectionPages *pages = SelectionPages();

@@ -101,7 +101,8 @@ class TClipperWnd : public TWindow {
   // Moves the selection to another item of the browsed list and shows it.
   void MoveTo(uint32_t index);
   // Puts the selected clip on the clipboard; false when there is none.
-  bool PutSelectedOnClipboard();
+  bool PutSelectedOnClipboard(bool *busy = nullptr);
+  void RaiseSelectedForLater();
   // The rest of ActivateSelected: the clip goes to the top and viewers hear of it.
   void RaiseSelected();
   // Owner requests of the viewers.

@@ -161,6 +161,29 @@ TEST_F(ClipperWndTest, ActivatingAnOlderClipMovesItToTheTopWithoutACapture) {
   EXPECT_EQ(wnd.Count(), 3u);
 }
 
+// Another program holding the clipboard delays an activation, it does not drop it.
+TEST_F(ClipperWndTest, AnActivationWhileTheClipboardIsHeldLandsOnceItIsFree) {
+  ASSERT_NO_FATAL_FAILURE(Copy("older"));
+  ASSERT_NO_FATAL_FAILURE(Copy("newer"));
+  std::atomic<bool> held{false}, release{false};
+  std::thread holder([&] {
+    if (!OpenClipboardRetry()) return;
+    held = true;
+    while (!release) Sleep(10);
+    CloseClipboard();
+  });
+  ASSERT_TRUE(WaitUntil([&] { return held.load(); }, Wait));
+  SendMessageA(wnd.Handle(), WM_QL_ACTIVATECLIP, 1, 0);
+  EXPECT_EQ(wnd.Clip(0)->Text, "older");
+  EXPECT_EQ(wnd.Count(), 2u);
+  release = true;
+  holder.join();
+  EXPECT_TRUE(WaitUntil([&] { return GetClipboardText() == "older"; }, Wait)) << GetClipboardText().value_or("");
+  // Put back by the engine itself: not captured as a new clip.
+  WaitUntil([&] { return wnd.Count() != 2; }, 400);
+  EXPECT_EQ(wnd.Count(), 2u);
+}
+
 TEST_F(ClipperWndTest, SimpleRequestsAnswerFromTheStack) {
   ASSERT_NO_FATAL_FAILURE(Copy("hello"));
   const HWND h = wnd.Handle();
