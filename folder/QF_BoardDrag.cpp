@@ -157,8 +157,9 @@ HRESULT TDropClipSrc::RenderBrick(const FORMATETC &format, LONG brick, STGMEDIUM
   const DWORD clip = static_cast<DWORD>(clipIndex_);
   const DWORD size = GetBrickSize(clip, static_cast<DWORD>(brick));
   if (OwnerSilent() || size == 0 || size > MaxDragBrickBytes) return E_FAIL;
-  // Rendered straight into the block the target gets.
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_SHARE, size);
+  // Rendered straight into the block the target gets; not zeroed first, as every byte is written
+  // (or the block freed).
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, size);
   if (!block) return E_OUTOFMEMORY;
   void *bytes = GlobalLock(block);
   if (!bytes) {
@@ -231,7 +232,7 @@ HRESULT TDropClipSrc::RenderContents(STGMEDIUM &medium) {
     return E_FAIL;
   }
   const DWORD total = static_cast<DWORD>(size.QuadPart);
-  HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT | GMEM_SHARE, total);
+  HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_SHARE, total);
   if (!block) {
     CloseHandle(file);
     return E_OUTOFMEMORY;

@@ -63,6 +63,20 @@ int main() {
   });
   DeleteFileA(temp.c_str());
   const double fileGet = bench::MedianMicros(runs, [&] { ok &= GetAndFree(data, contents); });
+  // Where the time goes: the same read into a block allocated for it (the target's block is new
+  // for each request, so its pages are touched for the first time), and the clip checks.
+  const double freshBlock = bench::MedianMicros(runs, [&] {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, BrickBytes);
+    ok &= block && GetBrickData(1, 0, BrickBytes, GlobalLock(block)) != FALSE;
+    if (block) {
+      GlobalUnlock(block);
+      GlobalFree(block);
+    }
+  });
+  std::vector<uint8_t> record(12312);
+  const double infos = bench::MedianMicros(runs, [&] { GetClipInfo(1, record.data()); });
+  bench::Note("of the brick's GetData: GetBrickData into a new block " + std::to_string(freshBlock) +
+              " us; one clip check (GetClipInfo, made twice) " + std::to_string(infos) + " us");
   if (!ok) bench::Note("drag bench: a request failed");
   bench::Report("drag: GetData of an 8 MiB brick", brickGet, brickFloor, 1.5);
   bench::Report("drag: GetData of FileContents of that clip (8 MiB)", fileGet, fileFloor, 1.5);
