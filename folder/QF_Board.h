@@ -160,6 +160,7 @@ class TQuillBoard final : public TViewForm {
   void ActivateSelected();
   void SaveSelected();
   void LoadFromFiles();
+  bool LoadBatch(const std::vector<std::string> &files);
   void PlainTextToggle();
   void Pause();
   void Run();
@@ -207,6 +208,8 @@ class TQuillBoard final : public TViewForm {
   unsigned pass_ = 0;
   bool rebuilding_ = false;
   bool loadingFiles_ = false;
+  // Files dropped or chosen while others still load: loaded after them, in their turn.
+  std::vector<std::vector<std::string>> pendingLoads_;
   bool changedWhileLoading_ = false;
   std::vector<std::string> clipTexts_;
   std::vector<uint64_t> rowKeys_;

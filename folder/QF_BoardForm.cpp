@@ -901,16 +901,33 @@ void TQuillBoard::LoadFromFiles() {
 }
 
 void TQuillBoard::LoadClipFiles(const std::vector<std::string> &files) {
-  if (files.empty() || loadingFiles_) return;
-  if (!active_) {
-    // Quillory rejoins a path split at its blanks, as for the file types' open command.
-    StartMainProgram("-LOADCLIP " + files.front());
+  if (files.empty()) return;
+  if (loadingFiles_) {
+    // A drop handled inside one of the loads' waits: its turn comes after them.
+    pendingLoads_.push_back(files);
     return;
   }
   // Each load tells every viewer the stack changed: rebuilding 256 rows after each of hundreds
   // of loads would take a minute, so this view rebuilds once when they are done.
   loadingFiles_ = true;
   changedWhileLoading_ = false;
+  if (!LoadBatch(files)) return;
+  while (!pendingLoads_.empty()) {
+    const std::vector<std::string> next = std::move(pendingLoads_.front());
+    pendingLoads_.erase(pendingLoads_.begin());
+    if (!LoadBatch(next)) return;
+  }
+  loadingFiles_ = false;
+  if (changedWhileLoading_) WMClipsStackChanged();
+}
+
+// False when the form went meanwhile.
+bool TQuillBoard::LoadBatch(const std::vector<std::string> &files) {
+  if (!active_) {
+    // Quillory rejoins a path split at its blanks, as for the file types' open command.
+    StartMainProgram("-LOADCLIP " + files.front());
+    return alive_;
+  }
   for (const std::string &path : files) {
     if (path.size() >= TargetPathSize) {
       // The bridge refuses it before the owner sees it, so the owner cannot tell the user.
@@ -919,9 +936,7 @@ void TQuillBoard::LoadClipFiles(const std::vector<std::string> &files) {
     }
     if (!LoadClip(path.c_str(), TRUE) || !alive_) break;
   }
-  if (!alive_) return;
-  loadingFiles_ = false;
-  if (changedWhileLoading_) WMClipsStackChanged();
+  return alive_;
 }
 
 void TQuillBoard::PlainTextToggle() {

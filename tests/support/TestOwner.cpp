@@ -248,6 +248,7 @@ LRESULT TestOwner::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       char path[TargetPathSize];
       GetTargetPath(path);
       lastTargetPath = path;
+      if (onLoad) onLoad();
       std::ifstream in(path, std::ios::binary);
       if (!in) return 0;
       TestClip clip;

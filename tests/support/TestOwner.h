@@ -7,6 +7,7 @@
 #include "common/QLWindow.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -88,6 +89,7 @@ class TestOwner : public TWindow {
   int changeAtInfo = 0;    // counts down with each 1226; at 1 the stack changes first
   int infoLimit = -1;      // >= 0: 1226 writes no record from this index on, as a failing owner
   std::string lastTargetPath;
+  std::function<void()> onLoad;  // runs inside each 1241, before the file is read
   bool quitOnDestroy = false;  // a helper process ends with its window
   int RequestCount(UINT msg) const;
 

@@ -477,6 +477,33 @@ TEST_F(BoardTest, RowsEndWhereTheOwnerStopsAnswering) {
   ExpectRowsEqualTheStack(*this, b, owner_->clips, [this](int row, int column) { return CellText(row, column); });
 }
 
+// Files dropped while others still load (the drop is handled inside a load's wait) load after them.
+TEST_F(BoardTest, FilesDroppedDuringLoadsLoadAfterThem) {
+  StartOwner(TextClips(2));
+  OpenBoard(0);
+  TQuillBoard *b = Form();
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::vector<std::string> paths;
+  for (const char *name : {"a", "b", "c"}) {
+    paths.push_back(std::string(temp) + "board-drop-" + name + "-" + std::to_string(GetCurrentProcessId()) + ".txt");
+    std::ofstream(paths.back(), std::ios::binary) << "file " << name;
+  }
+  std::vector<std::string> order;
+  owner_->onLoad = [&] {
+    order.push_back(owner_->lastTargetPath);
+    if (order.size() == 1) b->LoadClipFiles({paths[2]});
+  };
+  b->LoadClipFiles({paths[0], paths[1]});
+  owner_->onLoad = nullptr;
+  EXPECT_EQ(paths, order);
+  ASSERT_EQ(5, ListView_GetItemCount(b->TheList()));
+  EXPECT_EQ("file c", CellText(0, 0));
+  EXPECT_EQ("file b", CellText(1, 0));
+  EXPECT_EQ("file a", CellText(2, 0));
+  for (const std::string &path : paths) DeleteFileA(path.c_str());
+}
+
 TEST_F(BoardTest, ClipboardPopupOpenInTheBrowsersBar) {
   StartOwner(SampleClips());
   OpenBoard(0);
