@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/ClipboardHelpers.h"
+#include "tests/support/ExplorerWindows.h"
 #include "tests/support/ProgramRunner.h"
 #include "tests/support/RegistryRoot.h"
 #include "tests/support/Screenshots.h"
@@ -150,98 +151,6 @@ std::string EnvironmentWithoutWinePath() {
   return block;
 }
 
-struct FindProcessWindow {
-  DWORD pid;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK FindTopLevel(HWND hwnd, LPARAM lParam) {
-  auto *search = reinterpret_cast<FindProcessWindow *>(lParam);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  if (pid == search->pid && IsWindowVisible(hwnd) && FindWindowExA(hwnd, nullptr, "ReBarWindow32", nullptr)) {
-    search->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-BOOL CALLBACK FindLocationEdit(HWND hwnd, LPARAM lParam) {
-  char name[64] = "";
-  GetClassNameA(hwnd, name, sizeof name);
-  if (std::strcmp(name, "Edit") == 0 && GetAncestor(hwnd, GA_PARENT) &&
-      FindWindowExA(GetAncestor(GetAncestor(hwnd, GA_PARENT), GA_PARENT), nullptr, "ComboBox", nullptr)) {
-    *reinterpret_cast<HWND *>(lParam) = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-BOOL CALLBACK FindTree(HWND hwnd, LPARAM lParam) {
-  char name[64] = "";
-  GetClassNameA(hwnd, name, sizeof name);
-  if (std::strcmp(name, "SysTreeView32") != 0) return TRUE;
-  *reinterpret_cast<HWND *>(lParam) = hwnd;
-  return FALSE;
-}
-
-bool ProcessHasModule(HANDLE process, const char *name) {
-  HMODULE modules[512];
-  DWORD needed = 0;
-  if (!EnumProcessModules(process, modules, sizeof modules, &needed)) return false;
-  for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 512; ++i) {
-    char base[MAX_PATH] = "";
-    GetModuleBaseNameA(process, modules[i], base, MAX_PATH);
-    if (_stricmp(base, name) == 0) return true;
-  }
-  return false;
-}
-
-// Texts of a tree view in another process, read through memory lent in that process.
-class RemoteTree {
- public:
-  RemoteTree(HANDLE process, HWND tree) : process_(process), tree_(tree) {
-    remote_ = static_cast<char *>(VirtualAllocEx(process, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE));
-  }
-  ~RemoteTree() {
-    if (remote_) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
-  }
-  HTREEITEM Next(HTREEITEM item, UINT how) const {
-    return reinterpret_cast<HTREEITEM>(SendMessageA(tree_, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
-  }
-  std::string Text(HTREEITEM item) const {
-    if (!remote_) return "";
-    TVITEMA query{};
-    query.mask = TVIF_TEXT | TVIF_HANDLE;
-    query.hItem = item;
-    query.pszText = remote_ + 1024;
-    query.cchTextMax = 1024;
-    WriteProcessMemory(process_, remote_, &query, sizeof query, nullptr);
-    SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote_));
-    char text[1024] = "";
-    ReadProcessMemory(process_, remote_ + 1024, text, sizeof text - 1, nullptr);
-    return text;
-  }
-  std::vector<std::string> Children(HTREEITEM item) const {
-    std::vector<std::string> names;
-    for (HTREEITEM child = Next(item, TVGN_CHILD); child; child = Next(child, TVGN_NEXT))
-      names.push_back(Text(child));
-    return names;
-  }
-  HTREEITEM Find(HTREEITEM from, const std::string &text) const {
-    for (HTREEITEM item = from; item; item = Next(item, TVGN_NEXT)) {
-      if (Text(item) == text) return item;
-      if (HTREEITEM inside = Find(Next(item, TVGN_CHILD), text)) return inside;
-    }
-    return nullptr;
-  }
-
- private:
-  HANDLE process_;
-  HWND tree_;
-  char *remote_ = nullptr;
-};
-
 // The first row's text of a list view in another process.
 std::string RemoteFirstRow(HANDLE process, HWND list) {
   char *remote = static_cast<char *>(VirtualAllocEx(process, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE));
@@ -288,25 +197,18 @@ TEST_F(FolderInWineShell, ExplorerOpensTheFolderTypedIntoItsLocation) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, &env[0], nullptr, &si, &pi));
-  FindProcessWindow search{pi.dwProcessId};
-  ASSERT_TRUE(WaitUntil([&] {
-    EnumWindows(&FindTopLevel, reinterpret_cast<LPARAM>(&search));
-    return search.found != nullptr;
-  }, 20000));
+  HWND explorer = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (explorer = FindExplorerWindow(pi.dwProcessId)) != nullptr; }, 20000));
   HWND edit = nullptr;
-  ASSERT_TRUE(WaitUntil([&] {
-    EnumChildWindows(search.found, &FindLocationEdit, reinterpret_cast<LPARAM>(&edit));
-    return edit != nullptr;
-  }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return (edit = FindLocationEdit(explorer)) != nullptr; }, 10000));
   SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("::{6F3A29D4-81C5-4E0B-9B27-3D5C7E1A4B62}"));
   PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
   PostMessageA(edit, WM_KEYUP, VK_RETURN, 0xC0000000);
   // The browser loads the library to show the folder: from the program's folder, by itself.
-  EXPECT_TRUE(WaitUntil([&] { return ProcessHasModule(pi.hProcess, "QuillFolder.dll"); }, 20000));
+  EXPECT_TRUE(WaitUntil([&] { return !RemoteModulePath(pi.hProcess, "QuillFolder.dll").empty(); }, 20000));
   EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(pi.hProcess, 0)) << "explorer ended";
   // Its tree lists the folder and, opened, both boards.
-  HWND tree = nullptr;
-  EnumChildWindows(search.found, &FindTree, reinterpret_cast<LPARAM>(&tree));
+  HWND tree = FindTreeView(explorer);
   ASSERT_NE(nullptr, tree);
   RemoteTree remote(pi.hProcess, tree);
   HTREEITEM folder = remote.Find(remote.Next(nullptr, TVGN_ROOT), "Clipboard Vorn");
@@ -326,7 +228,7 @@ TEST_F(FolderInWineShell, ExplorerOpensTheFolderTypedIntoItsLocation) {
   RowSearch rows{pi.hProcess, clipText};
   auto boardListShows = [&](const std::string &text) {
     rows = RowSearch{pi.hProcess, text};
-    EnumChildWindows(search.found, &FindListWithFirstRow, reinterpret_cast<LPARAM>(&rows));
+    EnumChildWindows(explorer, &FindListWithFirstRow, reinterpret_cast<LPARAM>(&rows));
     return rows.found != nullptr;
   };
   ASSERT_TRUE(WaitUntil([&] { return boardListShows(clipText); }, 20000));
@@ -340,7 +242,7 @@ TEST_F(FolderInWineShell, ExplorerOpensTheFolderTypedIntoItsLocation) {
   SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(folder));
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(form); }, 10000));
   EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(pi.hProcess, 0)) << "explorer ended";
-  PostMessageA(search.found, WM_CLOSE, 0, 0);
+  PostMessageA(explorer, WM_CLOSE, 0, 0);
   if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ExplorerWindows.h"
 #include "tests/support/ProgramRunner.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/ShellBrowserHost.h"
@@ -114,102 +115,6 @@ TEST(X64Folder, A64BitBrowserBindsTheFolderAndListsTheRunningProgramsClips) {
   OleUninitialize();
 }
 
-struct ExplorerSearch {
-  DWORD pid;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK FindExplorer(HWND hwnd, LPARAM lParam) {
-  auto *search = reinterpret_cast<ExplorerSearch *>(lParam);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  if (pid == search->pid && IsWindowVisible(hwnd) && FindWindowExA(hwnd, nullptr, "ReBarWindow32", nullptr)) {
-    search->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-BOOL CALLBACK FindLocationEdit(HWND hwnd, LPARAM lParam) {
-  char name[64] = "";
-  GetClassNameA(hwnd, name, sizeof name);
-  if (std::strcmp(name, "Edit") == 0 && GetAncestor(hwnd, GA_PARENT) &&
-      FindWindowExA(GetAncestor(GetAncestor(hwnd, GA_PARENT), GA_PARENT), nullptr, "ComboBox", nullptr)) {
-    *reinterpret_cast<HWND *>(lParam) = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// The full path of a module of that name in the process, or "".
-std::string RemoteModulePath(HANDLE process, const char *name) {
-  HMODULE modules[1024];
-  DWORD needed = 0;
-  if (!EnumProcessModules(process, modules, sizeof modules, &needed)) return {};
-  for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 1024; ++i) {
-    char base[MAX_PATH] = "";
-    GetModuleBaseNameA(process, modules[i], base, MAX_PATH);
-    if (_stricmp(base, name) != 0) continue;
-    char path[MAX_PATH] = "";
-    GetModuleFileNameExA(process, modules[i], path, MAX_PATH);
-    return path;
-  }
-  return {};
-}
-
-BOOL CALLBACK FindTree(HWND hwnd, LPARAM lParam) {
-  char name[64] = "";
-  GetClassNameA(hwnd, name, sizeof name);
-  if (std::strcmp(name, "SysTreeView32") != 0) return TRUE;
-  *reinterpret_cast<HWND *>(lParam) = hwnd;
-  return FALSE;
-}
-
-// Texts of a tree view in another process, read through memory lent in that process.
-class RemoteTree {
- public:
-  RemoteTree(HANDLE process, HWND tree) : process_(process), tree_(tree) {
-    remote_ = static_cast<char *>(VirtualAllocEx(process, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE));
-  }
-  ~RemoteTree() {
-    if (remote_) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
-  }
-  HTREEITEM Next(HTREEITEM item, UINT how) const {
-    return reinterpret_cast<HTREEITEM>(SendMessageA(tree_, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
-  }
-  std::string Text(HTREEITEM item) const {
-    if (!remote_) return "";
-    TVITEMA query{};
-    query.mask = TVIF_TEXT | TVIF_HANDLE;
-    query.hItem = item;
-    query.pszText = remote_ + 1024;
-    query.cchTextMax = 1024;
-    WriteProcessMemory(process_, remote_, &query, sizeof query, nullptr);
-    SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote_));
-    char text[1024] = "";
-    ReadProcessMemory(process_, remote_ + 1024, text, sizeof text - 1, nullptr);
-    return text;
-  }
-  std::vector<std::string> Children(HTREEITEM item) const {
-    std::vector<std::string> names;
-    for (HTREEITEM child = Next(item, TVGN_CHILD); child; child = Next(child, TVGN_NEXT))
-      names.push_back(Text(child));
-    return names;
-  }
-  HTREEITEM Find(HTREEITEM from, const std::string &text) const {
-    for (HTREEITEM item = from; item; item = Next(item, TVGN_NEXT)) {
-      if (Text(item) == text) return item;
-      if (HTREEITEM inside = Find(Next(item, TVGN_CHILD), text)) return inside;
-    }
-    return nullptr;
-  }
-
- private:
-  HANDLE process_;
-  HWND tree_;
-  char *remote_ = nullptr;
-};
-
 // Wine's explorer does not parse "/e,::{...}"; the folder is typed into its location box instead.
 TEST(X64Folder, Wines64BitExplorerShowsTheFolder) {
   const char *installDir = std::getenv("QL_X64_INSTALL_DIR");
@@ -222,16 +127,10 @@ TEST(X64Folder, Wines64BitExplorerShowsTheFolder) {
   BOOL wow64 = TRUE;
   IsWow64Process(pi.hProcess, &wow64);
   EXPECT_FALSE(wow64) << "the explorer started is a 32-bit program";
-  ExplorerSearch search{pi.dwProcessId};
-  ASSERT_TRUE(WaitUntil([&] {
-    EnumWindows(&FindExplorer, reinterpret_cast<LPARAM>(&search));
-    return search.found != nullptr;
-  }, 20000));
+  HWND explorer = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (explorer = FindExplorerWindow(pi.dwProcessId)) != nullptr; }, 20000));
   HWND edit = nullptr;
-  ASSERT_TRUE(WaitUntil([&] {
-    EnumChildWindows(search.found, &FindLocationEdit, reinterpret_cast<LPARAM>(&edit));
-    return edit != nullptr;
-  }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return (edit = FindLocationEdit(explorer)) != nullptr; }, 10000));
   SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("::{6F3A29D4-81C5-4E0B-9B27-3D5C7E1A4B62}"));
   PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
   PostMessageA(edit, WM_KEYUP, VK_RETURN, 0xC0000000);
@@ -240,8 +139,7 @@ TEST(X64Folder, Wines64BitExplorerShowsTheFolder) {
   EXPECT_EQ(std::string(installDir) + "\\x64\\Riverurov.dll", RemoteModulePath(pi.hProcess, "Riverurov.dll"));
   EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(pi.hProcess, 0)) << "explorer ended";
   // Its tree lists the folder; chosen and opened as the user would, it shows both boards.
-  HWND tree = nullptr;
-  EnumChildWindows(search.found, &FindTree, reinterpret_cast<LPARAM>(&tree));
+  HWND tree = FindTreeView(explorer);
   ASSERT_NE(nullptr, tree);
   RemoteTree remote(pi.hProcess, tree);
   HTREEITEM folder = remote.Find(remote.Next(nullptr, TVGN_ROOT), "Clipboard Vorn");
@@ -251,7 +149,7 @@ TEST(X64Folder, Wines64BitExplorerShowsTheFolder) {
   EXPECT_TRUE(WaitUntil([&] { return remote.Children(folder).size() == 2; }, 10000));
   EXPECT_EQ((std::vector<std::string>{"Work stack", "Riverurov"}), remote.Children(folder));
   RequestScreenshot("x64-explorer", 2000);
-  PostMessageA(search.found, WM_CLOSE, 0, 0);
+  PostMessageA(explorer, WM_CLOSE, 0, 0);
   if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
