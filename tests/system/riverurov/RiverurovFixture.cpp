@@ -6,6 +6,12 @@
 
 namespace rvtest {
 
+std::string CollectedText() {
+  std::vector<char> buffer(CollectedCapacity + 1);
+  const DWORD n = GetCollectedText(buffer.data(), static_cast<DWORD>(buffer.size()));
+  return std::string(buffer.data(), n);
+}
+
 std::vector<uint8_t> ExpectedClipInfo(const testsupport::TestClip &clip) {
   std::vector<uint8_t> record(ClipInfoRecordSize, 0);
   testsupport::FillClipInfoRecord(clip, record.data());

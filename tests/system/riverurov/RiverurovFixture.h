@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "tests/support/TestOwner.h"
@@ -22,6 +23,10 @@ bool AllZero(const std::vector<uint8_t> &bytes);
 // Waits, pumping this thread's messages, until cond holds.
 bool Eventually(const std::function<bool()> &cond, DWORD timeoutMs = PatientMs);
 DWORD MillisecondsOf(const std::function<void()> &fn);
+
+// What the collected text can hold, and all of it as GetCollectedText gives it.
+inline constexpr DWORD CollectedCapacity = 131071;
+std::string CollectedText();
 
 class RiverurovTest : public ::testing::Test {
  protected:

@@ -12,13 +12,7 @@ using namespace rvtest;
 
 namespace {
 
-constexpr DWORD Capacity = 131071;
-
-std::string CollectedText() {
-  std::vector<char> buffer(Capacity + 1);
-  const DWORD n = GetCollectedText(buffer.data(), static_cast<DWORD>(buffer.size()));
-  return std::string(buffer.data(), n);
-}
+constexpr DWORD Capacity = CollectedCapacity;
 
 std::string Filled(size_t n, char first) {
   std::string s(n, ' ');
