@@ -200,9 +200,9 @@ def decoration():
     return out
 
 
-def render_rgba(size, layers):
-    """Layers drawn in a 24-unit square scaled to size; partly covered pixels get partial alpha."""
-    scale = 24.0 / size
+def render_rgba(size, layers, units=24.0):
+    """Layers drawn in a square of `units` scaled to size; partly covered pixels get partial alpha."""
+    scale = units / size
     out = []
     for py in range(size):
         row = []
@@ -764,30 +764,7 @@ def polygon(points):
 
 def render_pixels_rgba(size, layers):
     """Layers in pixel units; partly covered pixels get partial alpha."""
-    out = []
-    for py in range(size):
-        row = []
-        for px in range(size):
-            acc = [0.0, 0.0, 0.0]
-            covered = 0
-            for sy in range(SS):
-                for sx in range(SS):
-                    x, y = px + (sx + 0.5) / SS, py + (sy + 0.5) / SS
-                    colour = None
-                    for inside, paint in layers:
-                        if inside(x, y):
-                            colour = paint(x, y)
-                    if colour is not None:
-                        covered += 1
-                        for i in range(3):
-                            acc[i] += colour[i]
-            if covered == 0:
-                row.append((0, 0, 0, 0))
-            else:
-                row.append(tuple(int(round(acc[i] / covered)) for i in range(3)) +
-                           (int(round(255 * covered / (SS * SS))),))
-        out.append(row)
-    return out
+    return render_rgba(size, layers, units=size)
 
 
 def write_cur(path, layers, hotspot=(0, 0), size=32):
