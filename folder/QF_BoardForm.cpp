@@ -83,12 +83,6 @@ HIMAGELIST LoadImageStrip(const char *name, int width, int height) {
   return list;
 }
 
-int TodayDayNumber() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  return DayNumber(now.wYear, now.wMonth, now.wDay);
-}
-
 void MessageNoOwner(const std::string &text, const char *caption, UINT flags) {
   MessageBoxA(nullptr, text.c_str(), caption, flags | MB_TASKMODAL | MB_TOPMOST);
 }
@@ -848,13 +842,9 @@ void TQuillBoard::SaveSelected() {
   const int row = SelectedRow();
   if (textMode_ || row < 0 || row >= static_cast<int>(rowKeys_.size())) return;
   const uint64_t key = rowKeys_[row];
-  const TClipFileName next =
-      NextClipFileName(TodayDayNumber(), RegReadIntDef(QLRootHKey, QLBoardsKey, "LastClipFilenameDate", 0),
-                       RegReadIntDef(QLRootHKey, QLBoardsKey, "LastClipFilenameIndex", 0));
-  RegWriteInt(QLRootHKey, QLBoardsKey, "LastClipFilenameIndex", true, next.Index);
-  RegWriteInt(QLRootHKey, QLBoardsKey, "LastClipFilenameDate", true, next.Date);
+  const std::string name = TakeNextClipFileName();
   std::string file(1024, '\0');
-  std::memcpy(file.data(), next.Name.c_str(), next.Name.size());
+  std::memcpy(file.data(), name.c_str(), name.size());
   OPENFILENAMEA ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = GetAncestor(Handle(), GA_ROOT);
