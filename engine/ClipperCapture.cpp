@@ -46,9 +46,8 @@ TClipperWnd::TCaptureOutcome TClipperWnd::CaptureOpenClipboard() {
   if (!clipboard.Open()) return TCaptureOutcome::NotOpened;
 
   if (CountClipboardFormats() == 0) {
-    // Emptied by someone else: refill it with the top clip once the clipboard is closed. With no
-    // clip there is nothing to refill, and emptying it again later could only wipe a newer copy.
-    if (Stack.Count() > 0) RestoreTop();
+    // Emptied by someone else: refill it with the top clip once the clipboard is closed.
+    RestoreTop();
     return TCaptureOutcome::Refilled;
   }
 
