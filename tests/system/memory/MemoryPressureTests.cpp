@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "common/registry.h"
+#include "settings/props.h"
 #include "engine/ClipFile.h"
+#include "tests/support/KeysMaster.h"
+#include "tests/support/Typist.h"
 #include "tests/system/spine/SpineFixture.h"
 
 namespace spine {
@@ -139,6 +142,53 @@ class MemoryPressureTest : public RunningProgramTest {
     return ::testing::AssertionSuccess();
   }
 
+  // The same failure met from the keyboard: with the pop-up showing a big clip, Shift+Insert is
+  // swallowed (the system's beep is all the user gets) instead of pasting whatever the clipboard
+  // holds, and clipboard and stack stay as they are.
+  void ExpectPasteKeyRefused(uint32_t shownSeed, uint32_t size) {
+    MonitorBlockView block;
+    ASSERT_TRUE(WaitUntil([&] { return block.Read().masterProcessId == program->ProcessId(); }, Patience));
+    Typist typist;
+    ASSERT_TRUE(typist.Started());
+    ASSERT_TRUE(typist.Focus());
+    auto ups = [&] { return typist.Events(WM_KEYUP).size(); };
+    auto downsOf = [&](WORD vk) {
+      std::size_t n = 0;
+      for (const TypistEvent &e : typist.Events(WM_KEYDOWN)) n += e.wParam == vk;
+      return n;
+    };
+    std::string shown;
+    auto popupShows = [&](const std::string &start) {
+      HWND w = FindProcessWindow(program->ProcessId(), "TICanFly");
+      char text[256] = "";
+      if (w && IsWindowVisible(w)) GetWindowTextA(w, text, sizeof text);
+      shown = w ? (IsWindowVisible(w) ? text : "(hidden)") : "(no window)";
+      return shown.rfind(start, 0) == 0;
+    };
+    auto tap = [&](WORD vk) {
+      const std::size_t before = ups();
+      ASSERT_TRUE(KeyDown(vk));
+      ASSERT_TRUE(KeyUp(vk));
+      ASSERT_TRUE(WaitUntil([&] { return ups() > before; }, Patience)) << vk;
+    };
+    const DWORD sequence = GetClipboardSequenceNumber();
+    const uint32_t count = Count();
+    ASSERT_TRUE(KeyDown(VK_SHIFT));
+    const std::string second = "Clip 2 of " + std::to_string(count);
+    EXPECT_TRUE(WaitUntil([&] { return popupShows("Clip 1 of "); }, Patience)) << "pop-up: " << shown;
+    tap(VK_RIGHT);
+    EXPECT_TRUE(WaitUntil([&] { return popupShows(second); }, Patience)) << "pop-up: " << shown;
+    tap(VK_INSERT);
+    Sleep(300);  // a paste or a write would have been seen by now; nothing else to wait for
+    KeyUp(VK_SHIFT);
+    EXPECT_EQ(downsOf(VK_INSERT), 0u) << "the paste key reached the application";
+    EXPECT_TRUE(typist.Pastes().empty());
+    EXPECT_EQ(GetClipboardSequenceNumber(), sequence);
+    EXPECT_EQ(Count(), count);
+    EXPECT_EQ(Info(0).Flags, 1u);
+    EXPECT_TRUE(HoldsPattern(1, shownSeed, size));
+  }
+
   std::unique_ptr<SpineViewer> viewer;
   UINT big = 0;
 };
@@ -160,8 +210,11 @@ TEST_F(MemoryPressureTest, SqueezedCapturesAreWholeOrRefusedAndAllRecovers) {
   // The squeezed clips must be saved at exit to be read back.
   ASSERT_TRUE(program->Stop());
   RegWriteBool(HKEY_LOCAL_MACHINE, PropertiesKey, "LimitClipsSizeOnSave", true, false);
+  SetPropInt(nullptr, "ClipperActivationDelay", 300);
   ASSERT_TRUE(program->Start());
   ASSERT_TRUE(WaitUntil([&] { return (clips = ClipsWindowOf(program->ProcessId())) != nullptr; }, Patience));
+  // The bridge goes active after the engine joined the clipboard's viewers: copies are seen from then on.
+  ASSERT_TRUE(WaitUntil([] { return RiverurovIsActive() != FALSE; }, Patience));
   viewer = std::make_unique<SpineViewer>();
 
   AddressSqueeze squeeze(program->ProcessId());
@@ -191,8 +244,9 @@ TEST_F(MemoryPressureTest, SqueezedCapturesAreWholeOrRefusedAndAllRecovers) {
   for (size_t k = 0; k < kept.size(); ++k)
     EXPECT_TRUE(HoldsPattern(1 + static_cast<uint32_t>(kept.size() - 1 - k), kept[k], size));
 
-  // Nothing of 7 MiB can be had now: putting a big clip back must fail and change nothing.
-  squeeze.TakeAll(MiB);
+  // Nothing of 7 MiB can be had now: putting a big clip back must fail and change nothing. Pieces
+  // below 4 MiB stay free, so that the pop-up still finds room for its picture.
+  squeeze.TakeAll(4 * MiB);
   const DWORD sequence = GetClipboardSequenceNumber();
   const uint32_t count = Count();
   AskOwner(clips, WM_QL_ACTIVATECLIP, 1);
@@ -201,6 +255,7 @@ TEST_F(MemoryPressureTest, SqueezedCapturesAreWholeOrRefusedAndAllRecovers) {
   EXPECT_EQ(Count(), count);
   EXPECT_EQ(Info(0).Flags, 1u);
   EXPECT_TRUE(HoldsPattern(1, kept.back(), size));
+  ExpectPasteKeyRefused(kept.back(), size);
 
   // Room again: a small copy is kept, an earlier big clip goes back byte for byte.
   squeeze.Release();
