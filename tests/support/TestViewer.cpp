@@ -50,11 +50,35 @@ void TestViewer::ReadBrickOnce() {
   ++(good ? brickReadsGood : brickReadsBad);
 }
 
+void TestViewer::FireBack() {
+  static const UINT cheap[] = {1225, 1226, 1227, 1228, 1229, 1230, 1232, 1233, 1235, 1236, 1237, 1239};
+  if (!fireState_) fireState_ = options_.fireBackSeed;
+  auto next = [this] {  // xorshift: the same requests for the same seed
+    fireState_ ^= fireState_ << 13;
+    fireState_ ^= fireState_ >> 17;
+    fireState_ ^= fireState_ << 5;
+    return fireState_;
+  };
+  // Small indexes, edges and anything at all.
+  auto argument = [&] {
+    static const uint32_t edges[] = {0, 1, 255, 256, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 8u << 20};
+    const uint32_t r = next();
+    return r % 3 == 0 ? next() % 8 : r % 3 == 1 ? edges[next() % 8] : next();
+  };
+  for (int i = 0; i < 3; ++i) {
+    const UINT msg = cheap[next() % 12];
+    const uint32_t w = argument(), l = argument();
+    SendMsgToOwner(msg, w, l);
+    ++fired_;
+  }
+}
+
 LRESULT TestViewer::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg >= WM_QL_OWNERACTIVE && msg <= WM_QL_DRAGASFILES) {
     ++received_[msg];
     log_.push_back(msg);
     if (msg == WM_QL_STACKCHANGED && options_.fetchOnStackChanged) FetchClipInfos();
+    if (msg == WM_QL_STACKCHANGED && options_.fireBackSeed) FireBack();
     if (msg == WM_QL_STACKCHANGED && options_.readBrickOnStackChanged) {
       readClip_ = 0;
       readBrick_ = 1;
@@ -70,6 +94,8 @@ LRESULT TestViewer::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case TestViewerReceived:
       return Received(static_cast<UINT>(wParam));
+    case TestViewerFired:
+      return fired_;
     case TestViewerInfosFetched:
       return infosFetched;
     case TestViewerInfosFailed:

@@ -26,6 +26,7 @@ inline constexpr UINT TestViewerBrickReadsBad = WM_APP + 66;
 inline constexpr UINT TestViewerBrickReadsLeft = WM_APP + 67;
 inline constexpr UINT TestViewerHang = WM_APP + 68;           // posted: stop answering for wParam ms
 inline constexpr UINT TestViewerNextBrickRead = WM_APP + 69;  // internal
+inline constexpr UINT TestViewerFired = WM_APP + 70;          // requests fired back at 1330
 inline constexpr char TestViewerClass[] = "QLTestViewer";
 
 struct TestViewerOptions {
@@ -34,6 +35,9 @@ struct TestViewerOptions {
   bool readBrickOnStackChanged = false;  // 1330: clip 0's second brick, checked
   uint32_t clips = 5;                // the owner's data set, to check brick reads against
   uint32_t bigBrickBytes = 4096;
+  // Not 0: each 1330 is answered by three random cheap requests fired back at the owner (seeded),
+  // while the owner is waiting for the notification to return.
+  uint32_t fireBackSeed = 0;
 };
 
 class TestViewer : public TWindow {
@@ -66,7 +70,10 @@ class TestViewer : public TWindow {
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   void FetchClipInfos();
   void ReadBrickOnce();
+  void FireBack();
   TestViewerOptions options_;
+  uint32_t fireState_ = 0;
+  int fired_ = 0;
   DWORD id_ = 0;
   std::map<UINT, int> received_;
   std::vector<UINT> log_;
@@ -77,7 +84,7 @@ class TestViewer : public TWindow {
 
 class TestViewerProcess : public TestHelperProcess {
  public:
-  // args: "--fetch-1330 --fetch-1328 --clips N --big BYTES"
+  // args: "--fetch-1330 --fetch-1328 --clips N --big BYTES --fire-back SEED"
   bool Start(const std::string &args = "", DWORD timeoutMs = 20000) {
     return TestHelperProcess::Start("RiverurovTestViewer.exe", args, TestViewerClass, timeoutMs);
   }

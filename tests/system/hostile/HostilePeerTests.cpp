@@ -1,23 +1,22 @@
 // Hostile peers of a running Quillory: random requests 1224-1241 (sent with a time-out, and
-// posted) to the clips window directly and through Riverurov's exports, a viewer that answers
-// every stack notification by firing requests back, scribbles on Riverurov's mapping between
-// rounds, and copies now and then. Nothing may write beside the answer buffers, and afterwards
-// Quillory answers promptly, every clip record is sane, a fresh copy reads back byte-equal and
-// it unloads cleanly. The seed is printed; QL_HOSTILE_SEED and QL_HOSTILE_REQUESTS repeat or
-// lengthen a run.
+// posted) to the clips window directly and through Riverurov's exports, a viewer in another
+// process that answers every stack notification by firing requests back, scribbles on
+// Riverurov's mapping between rounds, and copies now and then. Nothing may write beside the
+// answer buffers, and afterwards Quillory answers promptly, every clip record is sane, a fresh
+// copy reads back byte-equal and it unloads cleanly. The seed is printed; QL_HOSTILE_SEED and
+// QL_HOSTILE_REQUESTS repeat or lengthen a run.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "riverurov/RiverurovLayout.h"
 #include "tests/support/MessageBoxes.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/TestViewer.h"
 #include "tests/system/spine/SpineFixture.h"
 
 namespace spine {
@@ -57,62 +56,6 @@ bool CanaryIntact(const uint8_t *at) {
   return true;
 }
 
-// A viewer on a thread of its own that answers each stack notification by firing cheap requests
-// (deletes and activations among them) back at the owner, which is waiting for it meanwhile.
-class FiringViewer {
- public:
-  FiringViewer(HWND clips, uint32_t seed) : clips_(clips), rng_(seed) {
-    thread_ = std::thread([this] { Run(); });
-    while (!ready_) Sleep(5);
-  }
-  ~FiringViewer() {
-    stop_ = true;
-    if (hwnd_) PostMessageA(hwnd_, WM_NULL, 0, 0);
-    thread_.join();
-  }
-  int Fired() const { return fired_; }
-  HWND Window() const { return hwnd_; }
-
- private:
-  static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    auto *self = reinterpret_cast<FiringViewer *>(GetWindowLongPtrA(h, GWLP_USERDATA));
-    if (self && m == WM_QL_STACKCHANGED) {
-      static const UINT cheap[] = {1225, 1226, 1227, 1228, 1229, 1230, 1232, 1233, 1235, 1236, 1237, 1239};
-      for (int i = 0; i < 3; ++i) {
-        DWORD_PTR ignored;
-        SendMessageTimeoutA(self->clips_, cheap[self->rng_() % 12], Argument(self->rng_),
-                            Argument(self->rng_), SMTO_NORMAL, 2000, &ignored);
-        ++self->fired_;
-      }
-      return 0;
-    }
-    return DefWindowProcA(h, m, w, l);
-  }
-  void Run() {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = &Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "HostileFiringViewer";
-    RegisterClassA(&wc);
-    hwnd_ = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
-    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    id_ = AddViewer(hwnd_);
-    ready_ = true;
-    MSG msg;
-    while (!stop_ && GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
-    ReleaseViewer(id_);
-    DestroyWindow(hwnd_);
-  }
-
-  HWND clips_;
-  std::mt19937 rng_;
-  std::thread thread_;
-  HWND hwnd_ = nullptr;
-  DWORD id_ = 0;
-  std::atomic<bool> ready_{false}, stop_{false};
-  std::atomic<int> fired_{0};
-};
-
 class HostilePeerTest : public RunningProgramTest {};
 
 TEST_F(HostilePeerTest, RandomRequestsScribblesAndNestedRequestsLeaveQuilloryWhole) {
@@ -134,7 +77,9 @@ TEST_F(HostilePeerTest, RandomRequestsScribblesAndNestedRequestsLeaveQuilloryWho
     ASSERT_TRUE(WaitUntil([&] { return TopClipText() == "clip " + std::to_string(i); }, Patience));
   }
   MessageBoxWatcher boxes(program->ProcessId(), IDOK);
-  FiringViewer firing(clips, seed ^ 0x5EED);
+  // In a process of its own, as any other program's viewer.
+  testsupport::TestViewerProcess firing;
+  ASSERT_TRUE(firing.Start("--fire-back " + std::to_string((seed ^ 0x5EED) | 1)));
 
   std::vector<uint8_t> buffer(PreviewRecordSize);
   std::vector<uint8_t> brick;
@@ -194,8 +139,10 @@ TEST_F(HostilePeerTest, RandomRequestsScribblesAndNestedRequestsLeaveQuilloryWho
   }
   ASSERT_TRUE(program->IsRunning()) << "Quillory ended during the run";
   EXPECT_EQ(canaryFaults, 0);
-  std::printf("%d sent, %d not answered in time, %d fired back, %zu boxes closed\n", sent, unanswered,
-              firing.Fired(), boxes.Count());
+  const int fired = static_cast<int>(firing.Ask(testsupport::TestViewerFired));
+  std::printf("%d sent, %d not answered in time, %d fired back, %zu boxes closed\n", sent, unanswered, fired,
+              boxes.Count());
+  EXPECT_GT(fired, 0) << "no request came back from inside a notification";
 
   // Afterwards: prompt, sane, still capturing, and it unloads cleanly.
   shared->OwnerWnd = ownerWnd;
