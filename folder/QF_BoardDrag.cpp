@@ -47,10 +47,21 @@ class TTempFile {
   TTempFile(const TTempFile &) = delete;
   TTempFile &operator=(const TTempFile &) = delete;
   const std::string &Path() const { return path_; }
+  // Once a handle that deletes it at its closing is open.
+  void Forget() { path_.clear(); }
 
  private:
   std::string path_;
 };
+
+// A read straight into pages never touched costs several times more than the read itself (the
+// kernel faults them in one by one in the middle of its copy); one write per page first is cheap.
+void TouchPages(uint8_t *bytes, DWORD size) {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const DWORD page = system.dwPageSize ? system.dwPageSize : 4096;
+  for (DWORD at = 0; at < size; at += page) static_cast<volatile uint8_t *>(bytes)[at] = 0;
+}
 
 }  // namespace
 
@@ -222,8 +233,9 @@ HRESULT TDropClipSrc::RenderContents(STGMEDIUM &medium) {
   }
   // Saved while the stack moved: it may hold another clip.
   if (!StillTheClip()) return DV_E_FORMATETC;
-  HANDLE file = CreateFileA(temp.Path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE file = CreateFileA(temp.Path().c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file != INVALID_HANDLE_VALUE) temp.Forget();
   LARGE_INTEGER size{};
   if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &size) || size.QuadPart <= 0 ||
       size.QuadPart > MaxDragFileBytes) {
@@ -238,6 +250,7 @@ HRESULT TDropClipSrc::RenderContents(STGMEDIUM &medium) {
     return E_OUTOFMEMORY;
   }
   auto *bytes = static_cast<uint8_t *>(GlobalLock(block));
+  TouchPages(bytes, total);
   DWORD done = 0;
   while (done < total) {
     DWORD got = 0;
