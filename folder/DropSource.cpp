@@ -132,7 +132,6 @@ bool TDropSource::ClipboardTransfer(DWORD effect) {
 }
 
 int TDropSource::Execute() {
-  int result = drOther;
   // The drag belongs to the object, not to the owner: a release during the loop must not free it.
   ComAddRef();
   lastEffect_ = DROPEFFECT_NONE;
@@ -152,22 +151,19 @@ int TDropSource::Execute() {
     ImageList_EndDrag();
     imageShown_ = false;
   }
-  if (hr == E_OUTOFMEMORY) {
-    result = drOutOfMemory;
-  } else if (hr == DRAGDROP_S_DROP) {
-    if (effect & allowed & DROPEFFECT_COPY)
-      result = drDropCopy;
-    else if (effect & allowed & DROPEFFECT_MOVE)
-      result = drDropMove;
-    else if (effect & allowed & DROPEFFECT_LINK)
-      result = drDropLink;
-    else
-      result = drCancel;
-  } else if (hr == DRAGDROP_S_CANCEL) {
-    result = drCancel;
-  }
+  const int result = DragResultOf(hr, effect, allowed);
   ComRelease();
   return result;
+}
+
+int DragResultOf(HRESULT outcome, DWORD effect, DWORD allowed) {
+  if (outcome == E_OUTOFMEMORY) return drOutOfMemory;
+  if (outcome == DRAGDROP_S_CANCEL) return drCancel;
+  if (outcome != DRAGDROP_S_DROP) return drOther;
+  if (effect & allowed & DROPEFFECT_COPY) return drDropCopy;
+  if (effect & allowed & DROPEFFECT_MOVE) return drDropMove;
+  if (effect & allowed & DROPEFFECT_LINK) return drDropLink;
+  return drCancel;
 }
 
 STDMETHODIMP TDropSource::GetData(FORMATETC *format, STGMEDIUM *medium) {

@@ -49,6 +49,9 @@ using TDropEvent = std::function<void(TDropSource *sender, TDragType dragType, b
 // Results of Execute.
 enum TDragResult { drDropCopy = 0, drDropMove = 1, drDropLink = 2, drCancel = 3, drOutOfMemory = 4, drOther = 5 };
 
+// The TDragResult of a drag loop's outcome (DoDragDrop's result and effect) with the allowed effects.
+int DragResultOf(HRESULT outcome, DWORD effect, DWORD allowed);
+
 inline constexpr int MaxDragFormats = 128;
 
 class TDropSource : public TInterfacedComponent, public IDataObject, public IDropSource {

@@ -1,6 +1,8 @@
 // Another program at the other end of an OLE drag, for the drag-and-drop tests:
-//   DragDropPeer.exe target OUTDIR [--move-only] [X Y W H]
-//     a window registered as drop target that records what a drop brings into OUTDIR:
+//   DragDropPeer.exe target OUTDIR [--move-only | --effect N] [--refuse-drop] [X Y W H]
+//     a window registered as drop target that records what a drop brings into OUTDIR
+//     (--move-only: it answers move whatever is offered; --effect N: it answers the DROPEFFECT N
+//     when offered, else none; --refuse-drop: its Drop gives back no effect):
 //     enter.txt (written at each DragEnter), formats.txt (one line per offered format:
 //     "format<TAB>name<TAB>medium<TAB>result<TAB>bytes"), N.bin (the bytes of the N-th format),
 //     files\NAME (a file descriptor's file written from its contents, as a folder writes it), and
@@ -26,6 +28,8 @@ namespace {
 
 std::string g_out;
 bool g_moveOnly = false;
+DWORD g_effect = DROPEFFECT_COPY;
+bool g_refuseDrop = false;
 int g_enters = 0;
 std::vector<std::string> g_files;
 
@@ -93,7 +97,7 @@ class Recorder final : public IDropTarget {
     if (g_moveOnly)
       *effect = DROPEFFECT_MOVE;
     else
-      *effect = (*effect & DROPEFFECT_COPY) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+      *effect = (*effect & g_effect) ? g_effect : DROPEFFECT_NONE;
     return S_OK;
   }
   STDMETHODIMP DragLeave() override { return S_OK; }
@@ -138,7 +142,7 @@ class Recorder final : public IDropTarget {
       }
     }
     WriteText("formats.txt", lines);
-    *effect = g_moveOnly ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+    *effect = g_refuseDrop ? DROPEFFECT_NONE : g_moveOnly ? DROPEFFECT_MOVE : g_effect;
     WriteText("drop.txt", std::to_string(*effect));
     return S_OK;
   }
@@ -275,9 +279,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
   if (next >= args.size()) return 2;
   g_out = args[next++];
-  if (next < args.size() && args[next] == "--move-only") {
-    g_moveOnly = true;
-    ++next;
+  for (; next < args.size() && args[next].rfind("--", 0) == 0; ++next) {
+    if (args[next] == "--move-only")
+      g_moveOnly = true;
+    else if (args[next] == "--refuse-drop")
+      g_refuseDrop = true;
+    else if (args[next] == "--effect" && next + 1 < args.size())
+      g_effect = static_cast<DWORD>(std::atoi(args[++next].c_str()));
+    else
+      return 2;
   }
   int x = 760, y = 120, w = 400, h = 300;
   if (next + 4 <= args.size()) {
