@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <memory>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -318,6 +322,62 @@ void FillBox(HDC dc, int left, int top, int right, int bottom, COLORREF colour) 
 
 namespace {
 
+// The DrawText flags whose output the quick paths below reproduce line by line.
+constexpr UINT LineByLineFlags = DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL;
+
+bool SingleByteCodePage() {
+  static const bool single = [] {
+    CPINFO info{};
+    return GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 1;
+  }();
+  return single;
+}
+
+// True when DrawText would simply put the text's lines one under the other: nothing that it
+// treats specially (a tab, a CR that is not part of CR LF, a prefix '&') and one byte per
+// character.
+bool PlainLines(std::string_view text, UINT flags) {
+  if ((flags & ~LineByLineFlags) != 0 || !SingleByteCodePage()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\t' || (c == '&' && !(flags & DT_NOPREFIX))) return false;
+    if (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return false;
+  }
+  return true;
+}
+
+// The text in the characters DrawTextA would draw (the system code page).
+std::wstring Widen(std::string_view text) {
+  std::wstring out(text.size(), L'\0');
+  if (text.empty()) return out;
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                                    static_cast<int>(out.size()));
+  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return out;
+}
+
+// Lines DrawText puts a plain text on: a final line break starts none.
+int PlainLineCount(std::string_view text) {
+  if (text.empty()) return 0;
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n') + (text.back() == '\n' ? 0 : 1));
+}
+
+// The lines of a plain text (CR LF or LF ends a line), as offsets into it.
+std::vector<std::string_view> SplitPlainLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (true) {
+    const size_t lf = text.find('\n', start);
+    if (lf == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      return lines;
+    }
+    const size_t end = lf > start && text[lf - 1] == '\r' ? lf - 1 : lf;
+    lines.push_back(text.substr(start, end - start));
+    start = lf + 1;
+  }
+}
+
 // The screen's context with a font selected, for a run of measurements.
 class TMeasurer {
  public:
@@ -331,11 +391,39 @@ class TMeasurer {
     DrawTextA(screen_.dc, text.data(), static_cast<int>(text.size()), &rc, DT_CALCRECT | flags_);
     return SIZE{rc.right - rc.left, rc.bottom - rc.top};
   }
+  // The width of every prefix of a plain line, from one call.
+  bool Prefixes(std::string_view line, std::vector<int> &ends) {
+    if (!PlainLines(line, flags_)) return false;
+    const std::wstring wide = Widen(line);
+    if (wide.size() != line.size()) return false;
+    ends.assign(line.size(), 0);
+    if (line.empty()) return true;
+    int fit = 0;
+    SIZE size{};
+    return GetTextExtentExPointW(screen_.dc, wide.data(), static_cast<int>(wide.size()), INT_MAX, &fit,
+                                 ends.data(), &size) &&
+           fit == static_cast<int>(wide.size());
+  }
+  // A plain text is as tall as its lines (a final line break starts none); others are measured
+  // by DrawText.
+  int Height(std::string_view text) {
+    if (text.empty()) return 0;
+    if (!PlainLines(text, flags_)) return Measure(text).cy;
+    return PlainLineCount(text) * LineHeight();
+  }
+  int LineHeight() {
+    if (lineHeight_ < 0) {
+      TEXTMETRICA tm{};
+      lineHeight_ = GetTextMetricsA(screen_.dc, &tm) ? tm.tmHeight : 0;
+    }
+    return lineHeight_;
+  }
 
  private:
   TScreenDC screen_;
   UINT flags_;
   HGDIOBJ old_;
+  int lineHeight_ = -1;
 };
 
 }  // namespace
@@ -346,36 +434,298 @@ SIZE MeasureText(const std::string &text, HFONT font, UINT flags) {
 
 int WrapTextToWidth(std::string &text, HFONT font, int width, UINT flags) {
   TMeasurer m(font, flags);
-  text = imgcore::WrapLines(text, width, [&m](std::string_view line) { return m.Measure(line).cx; });
-  return m.Measure(text).cx;
+  // Each line is measured once, its prefixes from that; only lines DrawText would treat
+  // specially are measured piece by piece.
+  const imgcore::TWrapped wrapped = imgcore::WrapLinesMeasured(
+      text, width, [&m](std::string_view line) { return m.Measure(line).cx; },
+      [&m](std::string_view line, std::vector<int> &ends) { return m.Prefixes(line, ends); });
+  text = wrapped.Text;
+  return wrapped.WidthKnown ? wrapped.Width : m.Measure(text).cx;
 }
 
 int FitTextToHeight(std::string &text, HFONT font, int maxHeight, bool skipLeadingBlankLines,
                     UINT flags) {
   TMeasurer m(font, flags);
   return imgcore::FitLines(text, maxHeight, skipLeadingBlankLines,
-                           [&m](std::string_view t) { return m.Measure(t).cy; });
+                           [&m](std::string_view t) { return m.Height(t); });
 }
 
-void DrawEmbossedText(HDC dc, int x, int y, HFONT font, COLORREF face, COLORREF highlight,
-                      COLORREF shadow, const std::string &text, UINT flags) {
-  if (text.empty()) return;
-  struct TPass {
-    int dx, dy;
-    COLORREF colour;
-  };
-  const TPass passes[9] = {{2, 2, shadow}, {2, 1, shadow},    {2, 0, shadow},
-                           {1, 2, shadow}, {0, 2, shadow},    {0, 0, highlight},
-                           {1, 0, highlight}, {0, 1, highlight}, {1, 1, face}};
-  HGDIOBJ oldFont = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+namespace {
+
+struct TEmbossPass {
+  int Dx, Dy;
+  int Colour;  // 0 shadow, 1 highlight, 2 face
+};
+// Drawn in this order, each over the ones before.
+constexpr TEmbossPass EmbossPasses[9] = {{2, 2, 0}, {2, 1, 0}, {2, 0, 0}, {1, 2, 0}, {0, 2, 0},
+                                         {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 2}};
+
+void DrawPasses(HDC dc, int x, int y, const COLORREF colours[3], const std::string &text, UINT flags) {
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF oldColour = GetTextColor(dc);
-  for (const TPass &p : passes) {
-    SetTextColor(dc, p.colour);
-    RECT rc{x + p.dx, y + p.dy, x + p.dx + 32767, y + p.dy + 32767};
+  for (const TEmbossPass &p : EmbossPasses) {
+    SetTextColor(dc, colours[p.Colour]);
+    RECT rc{x + p.Dx, y + p.Dy, x + p.Dx + 32767, y + p.Dy + 32767};
     DrawTextA(dc, text.data(), static_cast<int>(text.size()), &rc, flags | DT_NOCLIP);
   }
   SetTextColor(dc, oldColour);
   SetBkMode(dc, oldMode);
+}
+
+// Draws the text once at (x, y) in the context's current colour and font, as DrawText would.
+void DrawOnce(HDC dc, int x, int y, const std::string &text, UINT flags) {
+  if (!PlainLines(text, flags)) {
+    RECT rc{x, y, x + 32767, y + 32767};
+    DrawTextA(dc, text.data(), static_cast<int>(text.size()), &rc, flags | DT_NOCLIP);
+    return;
+  }
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  for (std::string_view line : SplitPlainLines(text)) {
+    if (!line.empty()) {
+      const std::wstring wide = Widen(line);
+      ExtTextOutW(dc, x, y, 0, nullptr, wide.data(), static_cast<UINT>(wide.size()), nullptr);
+    }
+    y += tm.tmHeight;
+  }
+}
+
+// A memory context with a top-down DIB section selected.
+struct TDibContext {
+  HDC Dc = nullptr;
+  HBITMAP Bitmap = nullptr;
+  HGDIOBJ Old = nullptr;
+  void *Bits = nullptr;
+  TDibContext(int width, int height, int bitCount) {
+    struct {
+      BITMAPINFOHEADER Header;
+      RGBQUAD Colours[2];
+    } info{};
+    info.Header.biSize = sizeof info.Header;
+    info.Header.biWidth = width;
+    info.Header.biHeight = -height;
+    info.Header.biPlanes = 1;
+    info.Header.biBitCount = static_cast<WORD>(bitCount);
+    info.Header.biCompression = BI_RGB;
+    info.Colours[1] = RGBQUAD{255, 255, 255, 0};
+    Dc = CreateCompatibleDC(nullptr);
+    if (Dc) Bitmap = CreateDIBSection(Dc, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, &Bits, nullptr, 0);
+    if (Bitmap) Old = SelectObject(Dc, Bitmap);
+  }
+  ~TDibContext() {
+    if (Old) SelectObject(Dc, Old);
+    if (Bitmap) DeleteObject(Bitmap);
+    if (Dc) DeleteDC(Dc);
+  }
+  bool Ok() const { return Bits != nullptr; }
+};
+
+// Colour depth and size of the bitmap a memory context draws into; 0 for other contexts.
+int TargetDepth(HDC dc, SIZE &size) {
+  if (GetObjectType(dc) != OBJ_MEMDC) return 0;
+  BITMAP bm{};
+  HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+  if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm)) return 0;
+  size = SIZE{bm.bmWidth, bm.bmHeight};
+  return bm.bmBitsPixel;
+}
+
+// a * b / 255, rounded, for weights 0..255.
+inline uint32_t Mul255(uint32_t a, uint32_t b) {
+  const uint32_t t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+// One channel moved toward a text colour: a darker text leaves `keepDark` / 255 of the distance,
+// a lighter one `keepLight` / 255 (smoothing weighs the two differently).
+inline uint32_t Toward(uint32_t pixel, uint32_t text, uint32_t keepDark, uint32_t keepLight) {
+  if (text < pixel) return text + Mul255(pixel - text, keepDark);
+  if (text > pixel) return text - Mul255(text - pixel, keepLight);
+  return pixel;
+}
+
+// Surfaces and planes of the composition, kept between calls: the pop-up draws at every
+// selection step, and fresh megabytes would cost their page faults each time.
+struct TComposeBuffers {
+  std::unique_ptr<TDibContext> Ink, Canvas;
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Near;
+  bool Fit(int w, int h) {
+    if (!Ink || !Canvas || w > Width || h > Height) {
+      Ink.reset();
+      Canvas.reset();
+      Width = std::max(w, Width);
+      Height = std::max(h, Height);
+      Ink = std::make_unique<TDibContext>(Width, Height, 32);
+      Canvas = std::make_unique<TDibContext>(Width, Height, 32);
+      if (!Ink->Ok() || !Canvas->Ok()) {
+        Ink.reset();
+        Canvas.reset();
+        Width = Height = 0;
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+// The nine passes composed from one drawing of the glyphs into a 32-bit surface: red on green,
+// so that red tells how far a light text covers each pixel and green how much of the pixel a dark
+// one leaves. Passes of one colour combine (their kept fractions multiply), and a pass that covers
+// a pixel fully hides the ones before it.
+bool DrawComposed(HDC dc, SIZE target, int x, int y, const COLORREF colours[3], const std::string &text,
+                  UINT flags) {
+  TEXTMETRICA tm{};
+  if (!GetTextMetricsA(dc, &tm)) return false;
+  int textHeight;
+  if (PlainLines(text, flags)) {
+    textHeight = PlainLineCount(text) * tm.tmHeight;
+  } else {
+    RECT rc{0, 0, 0, 0};
+    DrawTextA(dc, text.data(), static_cast<int>(text.size()), &rc, DT_CALCRECT | flags);
+    textHeight = rc.bottom - rc.top;
+  }
+  // Glyphs may reach a little beyond their cells (overhangs); the passes add 2 pixels.
+  const int margin = std::max(2, static_cast<int>(tm.tmHeight / 4));
+  const int left = std::max(0, x - margin), top = std::max(0, y - margin);
+  const int right = target.cx;
+  const int bottom = static_cast<int>(std::min<int64_t>(target.cy, int64_t(y) + textHeight + 2 + margin));
+  const int w = right - left, h = bottom - top;
+  if (w <= 0 || h <= 0) return true;  // nothing of it lands on the surface
+
+  // The glyphs are drawn two pixels right and down in their surface, so that every pass's
+  // offset from a pixel of the result stays inside it.
+  static thread_local TComposeBuffers buffers;
+  if (!buffers.Fit(w + 2, h + 2)) return false;
+  TDibContext &ink = *buffers.Ink, &canvas = *buffers.Canvas;
+  const int stride = buffers.Width;
+  constexpr uint32_t None = 0x0000FF00u, Full = 0x00FF0000u;
+  GdiFlush();
+  auto *inkBits = static_cast<uint32_t *>(ink.Bits);
+  for (int row = 0; row < h + 2; ++row) std::fill_n(inkBits + size_t(row) * stride, w + 2, None);
+  HGDIOBJ oldFont = SelectObject(ink.Dc, GetCurrentObject(dc, OBJ_FONT));
+  SetBkMode(ink.Dc, TRANSPARENT);
+  SetTextColor(ink.Dc, RGB(255, 0, 0));
+  DrawOnce(ink.Dc, x - left + 2, y - top + 2, text, flags);
+  SelectObject(ink.Dc, oldFont);
+  if (!BitBlt(canvas.Dc, 0, 0, w, h, dc, left, top, SRCCOPY)) return false;
+  GdiFlush();
+
+  // Near: a glyph pixel lies 0..2 columns left of it in its row of the ink surface.
+  std::vector<uint8_t> &nearPlane = buffers.Near;
+  nearPlane.assign(size_t(stride) * (h + 2), 0);
+  for (int row = 0; row < h + 2; ++row) {
+    const uint32_t *src = inkBits + size_t(row) * stride;
+    uint8_t *out = nearPlane.data() + size_t(row) * stride;
+    uint8_t one = 0, two = 0;
+    for (int px = 0; px < w + 2; ++px) {
+      const uint8_t here = src[px] != None;
+      out[px] = here | one | two;
+      two = one;
+      one = here;
+    }
+  }
+
+  uint32_t rgb[3][3];
+  for (int c = 0; c < 3; ++c) {
+    rgb[c][0] = GetBValue(colours[c]);
+    rgb[c][1] = GetGValue(colours[c]);
+    rgb[c][2] = GetRValue(colours[c]);
+  }
+  const uint32_t facePixel = rgb[2][0] | (rgb[2][1] << 8) | (rgb[2][2] << 16);
+  auto *pixels = static_cast<uint32_t *>(canvas.Bits);
+  const ptrdiff_t s = stride;
+  for (int py = 0; py < h; ++py) {
+    uint32_t *row = pixels + size_t(py) * stride;
+    // The pixel in ink coordinates: a pass at offset (dx, dy) reads p[-dy * s - dx].
+    const uint32_t *c = inkBits + size_t(py + 2) * stride + 2;
+    const uint8_t *n = nearPlane.data() + size_t(py + 2) * stride + 2;
+    for (int px = 0; px < w; ++px) {
+      if (!(n[px] | n[px - s] | n[px - 2 * s])) continue;
+      const uint32_t *p = c + px;
+      const uint32_t old = row[px];
+      const uint32_t face = p[-s - 1];
+      if (face == Full) {
+        row[px] = (old & 0xFF000000u) | facePixel;
+        continue;
+      }
+      uint32_t b = old & 0xFF, g = (old >> 8) & 0xFF, r = (old >> 16) & 0xFF;
+      auto blend = [&](const uint32_t *taps, int count, const uint32_t *colour) {
+        uint32_t keepDark = 255, keepLight = 255;
+        for (int t = 0; t < count; ++t) {
+          const uint32_t v = taps[t];
+          if (v == None) continue;
+          keepDark = Mul255(keepDark, (v >> 8) & 0xFF);
+          keepLight = Mul255(keepLight, 255 - ((v >> 16) & 0xFF));
+        }
+        if (keepDark == 255 && keepLight == 255) return;
+        b = Toward(b, colour[0], keepDark, keepLight);
+        g = Toward(g, colour[1], keepDark, keepLight);
+        r = Toward(r, colour[2], keepDark, keepLight);
+      };
+      const uint32_t highlights[3] = {p[0], p[-1], p[-s]};
+      if (highlights[0] == Full || highlights[1] == Full || highlights[2] == Full) {
+        b = rgb[1][0];
+        g = rgb[1][1];
+        r = rgb[1][2];
+      } else {
+        const uint32_t shadows[5] = {p[-2 * s - 2], p[-s - 2], p[-2], p[-2 * s - 1], p[-2 * s]};
+        blend(shadows, 5, rgb[0]);
+        blend(highlights, 3, rgb[1]);
+      }
+      if (face != None) blend(&face, 1, rgb[2]);
+      row[px] = (old & 0xFF000000u) | b | (g << 8) | (r << 16);
+    }
+  }
+  return BitBlt(dc, left, top, w, h, canvas.Dc, 0, 0, SRCCOPY) != FALSE;
+}
+
+// On a monochrome surface glyphs are not smoothed, and in a single colour the nine passes are
+// the glyphs' union over the offsets: drawn once, then combined nine times.
+bool DrawMonoUnion(HDC dc, SIZE target, int x, int y, COLORREF colour, const std::string &text, UINT flags) {
+  const bool white = colour == RGB(255, 255, 255);
+  if (!white && colour != RGB(0, 0, 0)) return false;
+  TEXTMETRICA tm{};
+  if (!GetTextMetricsA(dc, &tm)) return false;
+  RECT rc{0, 0, 0, 0};
+  DrawTextA(dc, text.data(), static_cast<int>(text.size()), &rc, DT_CALCRECT | flags);
+  const int margin = std::max(2, static_cast<int>(tm.tmHeight / 4));
+  const int left = std::max(0, x - margin), top = std::max(0, y - margin);
+  const int right = target.cx, bottom = static_cast<int>(std::min<int64_t>(target.cy, int64_t(y) + rc.bottom + margin));
+  const int w = right - left, h = bottom - top;
+  if (w <= 0 || h <= 0) return true;
+  TDibContext ink(w, h, 1);
+  if (!ink.Ok()) return false;
+  PatBlt(ink.Dc, 0, 0, w, h, BLACKNESS);
+  HGDIOBJ oldFont = SelectObject(ink.Dc, GetCurrentObject(dc, OBJ_FONT));
+  SetBkMode(ink.Dc, TRANSPARENT);
+  SetTextColor(ink.Dc, RGB(255, 255, 255));
+  DrawOnce(ink.Dc, x - left, y - top, text, flags);
+  SelectObject(ink.Dc, oldFont);
+  // White glyphs: OR them in; black glyphs: clear where they are.
+  const COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0)), oldBack = SetBkColor(dc, RGB(255, 255, 255));
+  bool ok = true;
+  for (const TEmbossPass &p : EmbossPasses)
+    ok &= BitBlt(dc, left + p.Dx, top + p.Dy, w, h, ink.Dc, 0, 0, white ? SRCPAINT : 0x00220326 /* DSna */) != FALSE;
+  SetTextColor(dc, oldText);
+  SetBkColor(dc, oldBack);
+  return ok;
+}
+
+}  // namespace
+
+void DrawEmbossedText(HDC dc, int x, int y, HFONT font, COLORREF face, COLORREF highlight,
+                      COLORREF shadow, const std::string &text, UINT flags) {
+  if (text.empty()) return;
+  const COLORREF colours[3] = {shadow, highlight, face};
+  HGDIOBJ oldFont = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  // Drawing the glyphs nine times is what makes a long text slow: where the surface allows,
+  // they are drawn once and the passes composed from that.
+  SIZE target{};
+  const int depth = TargetDepth(dc, target);
+  bool done = false;
+  if (depth == 32 || depth == 24) done = DrawComposed(dc, target, x, y, colours, text, flags);
+  else if (depth == 1 && face == highlight && face == shadow) done = DrawMonoUnion(dc, target, x, y, face, text, flags);
+  if (!done) DrawPasses(dc, x, y, colours, text, flags);
   SelectObject(dc, oldFont);
 }

@@ -294,37 +294,60 @@ size_t FittingPrefix(std::string_view line, int width, const TMeasureWidth &meas
 
 }  // namespace
 
-std::string WrapLines(std::string_view text, int width, const TMeasureWidth &measure) {
-  std::vector<TLine> lines = SplitLines(text);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string &line = lines[i].Text;
-    const size_t fit = FittingPrefix(line, width, measure);
-    if (fit == line.size()) {
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      continue;
-    }
-    size_t cut = std::max<size_t>(1, fit);
-    // A space at positions 2 .. cut+1 (counted from 1) moves the cut to just after it.
-    const size_t lastSpace = line.find_last_of(' ', std::min(cut, line.size() - 1));
-    if (lastSpace != std::string::npos && lastSpace >= 1) cut = lastSpace + 1;
-    std::string first = line.substr(0, cut);
-    std::string rest = line.substr(cut);
-    if (first.find_first_not_of(' ') == std::string::npos) first.clear();
-    const size_t restStart = rest.find_first_not_of(' ');
-    rest = restStart == std::string::npos ? std::string() : rest.substr(restStart);
-    const std::string brk = lines[i].Break;
-    line = std::move(first);
-    if (!rest.empty()) {
-      lines[i].Break = "\r\n";
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, TLine{std::move(rest), brk});
+TWrapped WrapLinesMeasured(std::string_view text, int width, const TMeasureWidth &measure,
+                           const TMeasurePrefixes &prefixes) {
+  TWrapped out;
+  out.WidthKnown = true;
+  std::vector<int> ends;
+  for (const TLine &source : SplitLines(text)) {
+    const std::string_view line = source.Text;
+    const bool measured = prefixes && prefixes(line, ends) && ends.size() == line.size();
+    if (!measured) out.WidthKnown = false;
+    // Width of line[a, b): from the prefix widths when there are any.
+    auto span = [&](size_t a, size_t b) {
+      if (b <= a) return 0;
+      return ends[b - 1] - (a > 0 ? ends[a - 1] : 0);
+    };
+    auto fitting = [&](size_t a) {
+      if (!measured) return FittingPrefix(line.substr(a), width, measure);
+      size_t b = a;
+      while (b < line.size() && span(a, b + 1) <= width) ++b;
+      return b - a;
+    };
+    auto emit = [&](size_t a, size_t length, std::string_view brk) {
+      out.Text.append(line.substr(a, length));
+      out.Text.append(brk);
+      if (measured) out.Width = std::max(out.Width, span(a, a + length));
+    };
+    size_t a = 0;  // the piece still to be examined is line[a, end)
+    while (true) {
+      const std::string_view piece = line.substr(a);
+      const size_t fit = fitting(a);
+      if (fit == piece.size()) {
+        const size_t last = piece.find_last_not_of(' ');
+        emit(a, last == std::string_view::npos ? 0 : last + 1, source.Break);
+        break;
+      }
+      size_t cut = std::max<size_t>(1, fit);
+      // A space at positions 2 .. cut+1 (counted from 1) moves the cut to just after it.
+      const size_t lastSpace = piece.find_last_of(' ', std::min(cut, piece.size() - 1));
+      if (lastSpace != std::string_view::npos && lastSpace >= 1) cut = lastSpace + 1;
+      const bool firstBlank = piece.substr(0, cut).find_first_not_of(' ') == std::string_view::npos;
+      const size_t restStart = piece.find_first_not_of(' ', cut);
+      if (restStart == std::string_view::npos) {
+        emit(a, firstBlank ? 0 : cut, source.Break);
+        break;
+      }
+      emit(a, firstBlank ? 0 : cut, "\r\n");
+      a += restStart;
     }
   }
-  std::string out;
-  for (const TLine &l : lines) {
-    out += l.Text;
-    out += l.Break;
-  }
+  if (!out.WidthKnown) out.Width = 0;
   return out;
+}
+
+std::string WrapLines(std::string_view text, int width, const TMeasureWidth &measure) {
+  return WrapLinesMeasured(text, width, measure, nullptr).Text;
 }
 
 int FitLines(std::string &text, int maxHeight, bool skipLeadingBlankLines,

@@ -144,6 +144,18 @@ using TMeasureHeight = std::function<int(std::string_view)>;
 // Breaks every line wider than `width` as the pop-up does; returns the rebuilt text.
 std::string WrapLines(std::string_view text, int width, const TMeasureWidth &measure);
 
+// Widths of all prefixes of one line (ends[i]: the width of line[0..i]), so that a long line is
+// measured once instead of once per probe; false when the line cannot be measured so (it is then
+// measured piece by piece). Widths must add up: a piece's width is a difference of two ends.
+using TMeasurePrefixes = std::function<bool(std::string_view line, std::vector<int> &ends)>;
+struct TWrapped {
+  std::string Text;
+  int Width = 0;            // of the widest line, when WidthKnown
+  bool WidthKnown = false;  // every line was measured by its prefixes
+};
+TWrapped WrapLinesMeasured(std::string_view text, int width, const TMeasureWidth &measure,
+                           const TMeasurePrefixes &prefixes);
+
 // Cuts leading blank lines (optionally), trailing blanks and then whole last lines until the
 // text is no taller than maxHeight. Returns the height, 0 for an empty text or when a single
 // line is still too tall (the text is then left as it is).

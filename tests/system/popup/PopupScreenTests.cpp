@@ -155,6 +155,16 @@ TEST_P(PopupScreen, TextClip) {
   Screenshot("text-style" + std::to_string(GetParam()));
 }
 
+// The longest text a clip preview shows, wrapped to many lines and cut at the screen's height.
+TEST_P(PopupScreen, LongTextClip) {
+  std::string text = "[Clip]";
+  for (int i = 0; text.size() < 4096 + 6; ++i) text += "word" + std::to_string(i % 1000) + " ";
+  text.resize(4096 + 6);
+  Show(nullptr, text, "Clip 1 of 1 (2 formats)", "");
+  ExpectShape();
+  Screenshot("longtext-style" + std::to_string(GetParam()));
+}
+
 TEST_P(PopupScreen, PictureClip) {
   const std::vector<uint8_t> dib = SampleDib(800, 600);
   TPreviewFacts facts;

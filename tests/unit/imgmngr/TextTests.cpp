@@ -2,8 +2,11 @@
 // (one pixel per character, ten per line) and then with a real font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "pictures/imgmngr.h"
 
@@ -67,6 +70,54 @@ TEST(WrapLines, EveryLineFitsAfterWrapping) {
   EXPECT_GT(count, 80);
 }
 
+// Measuring each line once by its prefix widths must cut exactly where measuring pieces does.
+TEST(WrapLinesMeasured, PrefixWidthsCutAsPieceMeasuringDoes) {
+  // Characters of different widths, so that a cut found from a wrong offset shows.
+  auto charWidth = [](char c) { return c == ' ' ? 1 : c == 'm' ? 3 : 2; };
+  auto measure = [&](std::string_view s) {
+    int w = 0;
+    for (char c : s) w += charWidth(c);
+    return w;
+  };
+  auto prefixes = [&](std::string_view line, std::vector<int> &ends) {
+    ends.clear();
+    int w = 0;
+    for (char c : line) ends.push_back(w += charWidth(c));
+    return true;
+  };
+  const struct {
+    const char *Text;
+    int Width;
+    int ExpectWidth;  // of the widest line
+  } cases[] = {
+      {"", 5, 0},
+      {"   ", 5, 0},                                 // a fitting line of spaces becomes empty
+      {"short  ", 20, 10},                           // trailing spaces go, not counted
+      {"mmmm mm mmmmmmm m", 8, 7},                   // pieces after a cut start past their spaces
+      {"aa    bbbbbbbbbbbbbbbb", 6, 7},              // the kept space may pass the width
+      {"m", 1, 3},                                   // one character even when it does not fit
+      {"ab cd\r\n\r\nef gh ij\ngh", 7, 5},           // empty lines, CR LF and LF kept
+      {" lead x\r\n  trailing  ", 6, 6},
+      {"word1 word2 word3 word4 word5 word6", 13, 11},
+      {"abc\r\n", 4, 4},                             // a final line break
+  };
+  for (const auto &c : cases) {
+    const TWrapped w = WrapLinesMeasured(c.Text, c.Width, measure, prefixes);
+    EXPECT_EQ(w.Text, WrapLines(c.Text, c.Width, measure)) << "'" << c.Text << "' at " << c.Width;
+    EXPECT_TRUE(w.WidthKnown) << c.Text;
+    EXPECT_EQ(w.Width, c.ExpectWidth) << "'" << c.Text << "' at " << c.Width;
+  }
+  // A line that cannot be measured by prefixes is measured piece by piece; the width of the
+  // whole is then left to the caller.
+  auto noTabs = [&](std::string_view line, std::vector<int> &ends) {
+    return line.find('\t') == std::string_view::npos && prefixes(line, ends);
+  };
+  const std::string mixed = "one two three\r\nfour\tfive six seven";
+  const TWrapped w = WrapLinesMeasured(mixed, 9, measure, noTabs);
+  EXPECT_EQ(w.Text, WrapLines(mixed, 9, measure));
+  EXPECT_FALSE(w.WidthKnown);
+}
+
 struct FitCase {
   const char *Text;
   int MaxHeight;
@@ -123,6 +174,63 @@ TEST(WrapTextToWidth, RealFontLinesFitTheWidth) {
   EXPECT_GE(count, 5);
 }
 
+// The pop-up's measuring as the DrawText it replaces: lines measured once, their prefix widths
+// and heights from one call each, must give the texts and sizes that DrawText measuring gives.
+std::string WrapByDrawText(std::string text, HFONT font, int width, UINT flags, int &resultWidth) {
+  text = WrapLines(text, width, [&](std::string_view line) { return MeasureText(std::string(line), font, flags).cx; });
+  resultWidth = MeasureText(text, font, flags).cx;
+  return text;
+}
+
+TEST(WrapTextToWidth, LineByLineMeasuringAgreesWithDrawText) {
+  std::string longLine;
+  for (int i = 0; longLine.size() < 4096; ++i) longLine += "word" + std::to_string(i % 1000) + " ";
+  const struct {
+    std::string Text;
+    UINT Flags;
+  } cases[] = {
+      {longLine, PopupTextFlags},
+      {"Averyveryveryveryveryveryveryveryveryveryveryveryveryveryveryverylongwordwithoutanyspaces", PopupTextFlags},
+      {"Caf\xe9 cr\xe8me br\xfbl\xe9\x65, Stra\xdf\x65 \xbc \xa9 \x80 \x85 \x99 mmmmmmmmmmm iiiiiiiiiiiiii WWWWWWW", PopupTextFlags},
+      {"R&D && Q&A &amp; menus &File &Edit &View &Help", PopupTextFlags},  // '&' drawn as is
+      {"R&D && Q&A &amp; menus &File &Edit &View &Help", DT_EXPANDTABS},   // '&' prefixes: DrawText's
+      {"col1\tcol2\tcol3\tcolumn four\tcolumn five\tcolumn six", PopupTextFlags},  // tabs: DrawText's
+      {"mac\rline\rends with many words on the second line", PopupTextFlags},      // lone CR: DrawText's
+      {"\r\n\r\n  lead  \r\n\r\ntrail   \r\n   \r\n", PopupTextFlags},
+      {"x", PopupTextFlags},
+      {"", PopupTextFlags},
+  };
+  for (const int width : {1, 40, 150, 384}) {
+    for (const auto &c : cases) {
+      int expectWidth = 0;
+      const std::string expect = WrapByDrawText(c.Text, PopupLikeFont(), width, c.Flags, expectWidth);
+      std::string text = c.Text;
+      EXPECT_EQ(WrapTextToWidth(text, PopupLikeFont(), width, c.Flags), expectWidth)
+          << "'" << c.Text.substr(0, 40) << "' at " << width;
+      EXPECT_EQ(text, expect) << "'" << c.Text.substr(0, 40) << "' at " << width;
+    }
+  }
+}
+
+TEST(FitTextToHeight, LineCountingAgreesWithDrawText) {
+  const int line = MeasureText("x", PopupLikeFont()).cy;
+  const char *texts[] = {"a\r\nb\r\nc\r\nd\r\ne", "a\nb\n\n\nc", "\r\n\r\n  x\r\n\r\n\r\ny\r\n\r\n",
+                         "a\rb\rc\rd", "tab\tbed\r\nline", "one line only", "   "};
+  for (const char *t : texts) {
+    for (const int maxHeight : {0, line - 1, line, 2 * line + 1, 3 * line, 100 * line}) {
+      for (const bool skip : {false, true}) {
+        std::string expect = t;
+        const int expectHeight = FitLines(expect, maxHeight, skip, [](std::string_view s) {
+          return MeasureText(std::string(s), PopupLikeFont()).cy;
+        });
+        std::string text = t;
+        EXPECT_EQ(FitTextToHeight(text, PopupLikeFont(), maxHeight, skip), expectHeight) << t << " " << maxHeight;
+        EXPECT_EQ(text, expect) << t << " " << maxHeight;
+      }
+    }
+  }
+}
+
 TEST(FitTextToHeight, RealFontStaysWithinTheHeight) {
   std::string text;
   for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + "\r\n";
@@ -155,6 +263,119 @@ TEST(DrawEmbossedText, ShadowHighlightAndFace) {
   EXPECT_TRUE(shadow);
   // The background stays where no glyph is drawn.
   EXPECT_EQ(GetPixel(s->Context, 59, 19), RGB(0, 0, 255));
+}
+
+// The nine passes drawn one after the other, as the look is defined.
+void NinePasses(HDC dc, int x, int y, HFONT font, const COLORREF colours[3], const std::string &text) {
+  const int passes[9][3] = {{2, 2, 0}, {2, 1, 0}, {2, 0, 0}, {1, 2, 0}, {0, 2, 0},
+                            {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 2}};
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  for (const auto &p : passes) {
+    SetTextColor(dc, colours[p[2]]);
+    RECT rc{x + p[0], y + p[1], x + p[0] + 32767, y + p[1] + 32767};
+    DrawTextA(dc, text.data(), static_cast<int>(text.size()), &rc, PopupTextFlags | DT_NOCLIP);
+  }
+  SelectObject(dc, old);
+}
+
+std::vector<uint32_t> Pixels(HDC dc, HBITMAP bitmap, int w, int h, int bitCount = 32) {
+  struct {
+    BITMAPINFOHEADER Header;
+    RGBQUAD Colours[2];
+  } info{};
+  info.Header.biSize = sizeof info.Header;
+  info.Header.biWidth = w;
+  info.Header.biHeight = -h;
+  info.Header.biPlanes = 1;
+  info.Header.biBitCount = static_cast<WORD>(bitCount);
+  std::vector<uint32_t> out(size_t(w) * h);
+  std::vector<uint8_t> raw(size_t((w * bitCount + 31) / 32 * 4) * h);
+  GdiFlush();
+  GetDIBits(dc, bitmap, 0, h, raw.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS);
+  const size_t stride = raw.size() / h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      out[size_t(y) * w + x] = bitCount == 32 ? reinterpret_cast<const uint32_t *>(raw.data() + y * stride)[x] & 0xFFFFFF
+                                              : (raw[y * stride + x / 8] >> (7 - x % 8)) & 1;
+  return out;
+}
+
+int ChannelDistance(uint32_t a, uint32_t b) {
+  int d = 0;
+  for (int shift = 0; shift < 24; shift += 8) d = std::max(d, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+  return d;
+}
+
+// Drawn once and composed, the text must look as the nine passes do: the same glyph places,
+// colours at most a few levels apart where smoothing blends them (rounding), and exactly the
+// same without smoothing.
+TEST(DrawEmbossedText, LooksLikeNinePasses) {
+  HFONT sharp = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, "Verdana");
+  std::string paragraph;
+  for (int i = 0; i < 60; ++i) paragraph += "word" + std::to_string(i) + (i % 7 == 6 ? "\r\n" : " ");
+  const struct {
+    const char *Name;
+    HFONT Font;
+    int X, Y;
+    std::string Text;
+    COLORREF Background, Colours[3];  // shadow, highlight, face
+    int Tolerance;
+  } cases[] = {
+      {"body", PopupLikeFont(), 7, 5, paragraph, RGB(240, 240, 224), {RGB(208, 208, 208), RGB(255, 255, 255), RGB(32, 32, 32)}, 4},
+      {"title", PopupLikeFont(), 7, 2, "Clip 1 of 7 (3 formats)", RGB(224, 224, 255), {RGB(208, 208, 208), RGB(255, 255, 255), RGB(64, 64, 64)}, 4},
+      {"light on dark", PopupLikeFont(), 3, 3, paragraph, RGB(20, 40, 60), {RGB(128, 255, 128), RGB(0, 0, 0), RGB(250, 200, 10)}, 4},
+      {"tabs, DrawText's layout", PopupLikeFont(), 4, 4, "a\tb\tc\r\nlonger\tcell\r\n\tlead", RGB(240, 240, 224), {RGB(208, 208, 208), RGB(255, 255, 255), RGB(0, 0, 128)}, 4},
+      {"cut by the edges", PopupLikeFont(), -9, 180, paragraph, RGB(240, 240, 224), {RGB(208, 208, 208), RGB(255, 255, 255), RGB(32, 32, 32)}, 4},
+      {"no smoothing", sharp, 5, 5, paragraph, RGB(240, 240, 224), {RGB(208, 208, 208), RGB(255, 255, 255), RGB(32, 32, 32)}, 0},
+  };
+  const int W = 300, H = 200;
+  for (const auto &c : cases) {
+    SurfacePtr composed = CreateSurface(W, H, SurfaceOpaque), reference = CreateSurface(W, H, SurfaceOpaque);
+    ASSERT_TRUE(composed && reference);
+    FillBox(composed->Context, 0, 0, W - 1, H - 1, c.Background);
+    FillBox(reference->Context, 0, 0, W - 1, H - 1, c.Background);
+    DrawEmbossedText(composed->Context, c.X, c.Y, c.Font, c.Colours[2], c.Colours[1], c.Colours[0], c.Text);
+    NinePasses(reference->Context, c.X, c.Y, c.Font, c.Colours, c.Text);
+    const std::vector<uint32_t> got = Pixels(composed->Context, composed->Bitmap, W, H);
+    const std::vector<uint32_t> want = Pixels(reference->Context, reference->Bitmap, W, H);
+    int worst = 0, differing = 0, glyphPixels = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      const int d = ChannelDistance(got[i], want[i]);
+      worst = std::max(worst, d);
+      differing += d > 0;
+      glyphPixels += want[i] != (GetRValue(c.Background) << 16 | GetGValue(c.Background) << 8 | GetBValue(c.Background));
+    }
+    EXPECT_LE(worst, c.Tolerance) << c.Name << ": " << differing << " pixels differ";
+    EXPECT_GT(glyphPixels, 100) << c.Name;  // the comparison saw text
+  }
+  DeleteObject(sharp);
+}
+
+// On the window's monochrome mask the text is drawn white: the glyphs of the nine passes, exactly.
+TEST(DrawEmbossedText, MaskGetsTheNinePassesGlyphs) {
+  const int W = 260, H = 120;
+  SurfacePtr composed = CreateSurface(W, H, SurfaceOpaque), reference = CreateSurface(W, H, SurfaceOpaque);
+  ASSERT_TRUE(composed && reference);
+  ClearMask(*composed);
+  ClearMask(*reference);
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "mask" + std::to_string(i) + (i % 6 == 5 ? "\r\n" : " ");
+  const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+  const COLORREF colours[3] = {white, white, white};
+  DrawEmbossedText(composed->MaskContext, 7, 3, PopupLikeFont(), white, white, white, text);
+  NinePasses(reference->MaskContext, 7, 3, PopupLikeFont(), colours, text);
+  EXPECT_EQ(Pixels(composed->MaskContext, composed->MaskBitmap, W, H, 1),
+            Pixels(reference->MaskContext, reference->MaskBitmap, W, H, 1));
+  // And black glyphs cut out of a white mask.
+  PatBlt(composed->MaskContext, 0, 0, W, H, WHITENESS);
+  PatBlt(reference->MaskContext, 0, 0, W, H, WHITENESS);
+  const COLORREF blacks[3] = {black, black, black};
+  DrawEmbossedText(composed->MaskContext, 7, 3, PopupLikeFont(), black, black, black, text);
+  NinePasses(reference->MaskContext, 7, 3, PopupLikeFont(), blacks, text);
+  const std::vector<uint32_t> got = Pixels(composed->MaskContext, composed->MaskBitmap, W, H, 1);
+  EXPECT_EQ(got, Pixels(reference->MaskContext, reference->MaskBitmap, W, H, 1));
+  EXPECT_GT(std::count(got.begin(), got.end(), 0u), 500);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 //       pictures/imgmngr_core.cpp tests/unit/imgmngr/fuzz/ImgCoreFuzz.cpp -o imgcore_fuzz
 //   ./imgcore_fuzz -max_total_time=60
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,6 +66,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return w;
       };
       const std::string wrapped = WrapLines(text, selector % 40, width);
+      // Measured once per line by its prefix widths, the same cuts, and the widest line's width.
+      const TWrapped once = WrapLinesMeasured(text, selector % 40, width,
+                                              [](std::string_view line, std::vector<int> &ends) {
+                                                ends.clear();
+                                                int w = 0;
+                                                for (unsigned char c : line) ends.push_back(w += c % 8);
+                                                return true;
+                                              });
+      if (once.Text != wrapped || !once.WidthKnown) __builtin_trap();
+      int widest = 0;
+      for (size_t start = 0; start <= wrapped.size();) {
+        size_t end = wrapped.find('\n', start);
+        if (end == std::string::npos) end = wrapped.size();
+        std::string_view line(wrapped.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r' && end < wrapped.size()) line.remove_suffix(1);
+        widest = std::max(widest, width(line));
+        start = end + 1;
+      }
+      if (once.Width != widest) __builtin_trap();
       std::string fitted = wrapped;
       const int h = FitLines(fitted, selector % 50, selector & 8,
                              [](std::string_view s) {
