@@ -139,6 +139,8 @@ class TQuillBoard final : public TViewForm {
   COLORREF MemoTextColor() const;
   void ScheduleWriteBack(UINT delay);
   void WriteBackNow();
+  // Before the memo stops showing its edits: written back, or kept to be written later.
+  void WriteOrKeepEdits();
   void OpenTextMenu(POINT screen);
   void TextBoardAction(WPARAM action, LPARAM key);
   static bool MemoMessage(TQuillBoard *self, HWND memo, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT &result);

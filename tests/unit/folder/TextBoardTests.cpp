@@ -70,6 +70,7 @@ class TextWatcher {
   }
   std::vector<DWORD> ticks;
   std::vector<std::string> texts;
+  std::vector<bool> fromOtherThread;
 
  private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -78,6 +79,7 @@ class TextWatcher {
       if (self) {
         self->ticks.push_back(GetTickCount());
         self->texts.push_back(Collected());
+        self->fromOtherThread.push_back((InSendMessageEx(nullptr) & ISMEX_SEND) != 0);
       }
       return 0;
     }
@@ -567,6 +569,68 @@ TEST_F(TextBoardTest, KeyInASecondViewOnTheSameThreadThenTheFirstClosed) {
   EXPECT_EQ("shared\r\nacd", WindowText(other->TheText()));
   second->Close();
   second->Release();
+}
+
+// The bridge's state lock held by another thread, as by a program hung in the middle of a request:
+// every request that needs it gives up after the bridge's bound.
+class StateLockHolder {
+ public:
+  StateLockHolder() {
+    thread_ = std::thread([this] {
+      HANDLE mutex = CreateMutexA(nullptr, FALSE, "Riverurov v2 state lock");
+      held_ = mutex && WaitForSingleObject(mutex, 10000) == WAIT_OBJECT_0;
+      SetEvent(heldEvent_);
+      WaitForSingleObject(release_, INFINITE);
+      if (held_) ReleaseMutex(mutex);
+      if (mutex) CloseHandle(mutex);
+    });
+    WaitForSingleObject(heldEvent_, INFINITE);
+  }
+  ~StateLockHolder() { Release(); }
+  bool Held() const { return held_; }
+  void Release() {
+    SetEvent(release_);
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  HANDLE heldEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> held_{false};
+  std::thread thread_;
+};
+
+// A view closed while the bridge cannot take its write-back: the edits are not lost with it, they
+// are written (from a thread of their own) once the bridge takes them, and the next view shows them.
+TEST_F(TextBoardTest, EditsTheBridgeCannotTakeWhenTheViewClosesAreWrittenLater) {
+  StartOwner(TextClips(1));
+  SetCollected("before\r\n");
+  TextWatcher watcher;
+  ASSERT_TRUE(watcher.Registered());
+  OpenBoard(1);
+  TQuillBoard *b = Form();
+  ASSERT_NE(nullptr, b);
+  FocusMemo(b);
+  CaretToEnd(b);
+  Type(b, 'K', "before\r\nk");
+  ASSERT_TRUE(b->WriteBackPending());
+  {
+    StateLockHolder hung;
+    ASSERT_TRUE(hung.Held());
+    // The closing's write-back (and the viewer's release) each wait out the bridge's bound.
+    host_->CloseView();
+    EXPECT_EQ(0, watcher.Count()) << "nothing written while the lock was held";
+    // This thread took no message while it waited: until it does, the bridge skips its windows as hung.
+    Pump();
+  }
+  ASSERT_TRUE(WaitUntil([] { return Collected() == "before\r\nk"; }, 20000)) << Collected();
+  ASSERT_TRUE(watcher.WaitForCount(1));
+  EXPECT_EQ("before\r\nk", watcher.texts[0]);
+  EXPECT_TRUE(watcher.fromOtherThread[0]) << "written by the kept edits' own thread";
+  EXPECT_FALSE(watcher.WaitForCount(2, 1500)) << "written once";
+  OpenBoard(1);
+  ASSERT_NE(nullptr, Form());
+  EXPECT_EQ("before\r\nk", WindowText(Form()->TheText()));
 }
 
 // A browser window on a thread of its own, as browsers open one per window.
