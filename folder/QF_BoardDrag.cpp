@@ -98,6 +98,7 @@ bool TDropClipSrc::PrepareClip(int clipIndex, bool plainText, bool asFiles) {
   clipIndex_ = clipIndex;
   cursor_ = nullptr;
   ClearFormats();
+  bricks_.clear();
   hasInfo_ = false;
   if (clipIndex < 0) return false;
   const DWORD clip = static_cast<DWORD>(clipIndex);
@@ -113,6 +114,7 @@ bool TDropClipSrc::PrepareClip(int clipIndex, bool plainText, bool asFiles) {
     }
     // 0 is no format (an invalid index or a silent owner), and a clipboard format is 16 bits.
     if (format == 0 || format > 0xFFFF) continue;
+    if (BrickOf(format) < 0) bricks_.emplace_back(format, b);
     if (!plainText || format == CF_TEXT || format == CF_UNICODETEXT)
       AddFormat(static_cast<CLIPFORMAT>(format), nullptr, DVASPECT_CONTENT, -1,
                 format == CF_ENHMETAFILE ? TYMED_ENHMF : TYMED_HGLOBAL);
@@ -144,6 +146,12 @@ void TDropClipSrc::CursorHandler(DWORD effect, bool &useDefaultCursors) {
   }
 }
 
+LONG TDropClipSrc::BrickOf(UINT format) const {
+  for (const auto &[f, index] : bricks_)
+    if (f == format) return static_cast<LONG>(index);
+  return -1;
+}
+
 bool TDropClipSrc::StillTheClip() {
   if (!hasInfo_ || clipIndex_ < 0) return false;
   if (!GetClipInfo(static_cast<DWORD>(clipIndex_), check_.get())) return false;
@@ -155,8 +163,7 @@ HRESULT TDropClipSrc::DoGetData(const FORMATETC &format, STGMEDIUM &medium) {
   if (format.dwAspect != DVASPECT_CONTENT || !Offers(format)) return DV_E_FORMATETC;
   if (!StillTheClip()) return DV_E_FORMATETC;
   const UINT cf = format.cfFormat;
-  const LONG brick = FindBrickFormat(static_cast<DWORD>(clipIndex_), cf);
-  if (OwnerSilent()) return E_FAIL;
+  const LONG brick = BrickOf(cf);
   if (brick >= 0 && (cf == CF_ENHMETAFILE ? (format.tymed & TYMED_ENHMF) != 0 : (format.tymed & TYMED_HGLOBAL) != 0))
     return RenderBrick(format, brick, medium);
   if (cf == qfserver::ClipboardFormat(1) && (format.tymed & TYMED_HGLOBAL)) return RenderDescriptor(medium);

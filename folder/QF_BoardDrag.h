@@ -48,6 +48,8 @@ class TDropClipSrc final : public TDropSource {
   ~TDropClipSrc() override = default;
   void CursorHandler(DWORD effect, bool &useDefaultCursors);
   bool StillTheClip();
+  // The first brick of that format as PrepareClip found it (what FindBrickFormat answers), or -1.
+  LONG BrickOf(UINT format) const;
   HRESULT RenderBrick(const FORMATETC &format, LONG brick, STGMEDIUM &medium);
   HRESULT RenderDescriptor(STGMEDIUM &medium);
   HRESULT RenderContents(STGMEDIUM &medium);
@@ -58,6 +60,9 @@ class TDropClipSrc final : public TDropSource {
   bool hasInfo_ = false;
   std::unique_ptr<TClipInfoRecord> info_;
   std::unique_ptr<TClipInfoRecord> check_;
+  // Format and index of each format's first brick: while the clip is the same its bricks are,
+  // so a render needs no request to find its brick.
+  std::vector<std::pair<UINT, DWORD>> bricks_;
 };
 
 // The list as a drop target for files (CF_HDROP): Drop only takes the names and tells the form

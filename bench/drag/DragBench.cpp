@@ -4,6 +4,8 @@
 // a process of its own.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,23 @@ bool GetAndFree(IDataObject *data, FORMATETC format) {
   if (FAILED(data->GetData(&format, &medium))) return false;
   ReleaseStgMedium(&medium);
   return true;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::string Micros(double us) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f us", us);
+  return text;
+}
+
+std::string Ratio(double r) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2fx", r);
+  return text;
 }
 
 }  // namespace
@@ -50,9 +69,46 @@ int main() {
   const std::string temp = std::string(folder) + "drag-bench.qlsi";
   std::vector<uint8_t> file(BrickBytes + 4096);
   bool ok = true;
-  const int runs = 15;
-  const double brickFloor = bench::MedianMicros(runs, [&] { ok &= GetBrickData(1, 0, BrickBytes, ready.data()) != FALSE; });
-  const double brickGet = bench::MedianMicros(runs, [&] { ok &= GetAndFree(data, brick); });
+  const int runs = 21;
+  // Value and floor in alternation, so that both see the same load of a shared machine; beside
+  // them the parts of the value: the target's block is new for each request, so its pages are
+  // touched for the first time while the owner's bytes are copied into it.
+  std::vector<double> floors, gets, allocs, reads, releases, checks, sizes;
+  std::vector<uint8_t> record(12312);
+  for (int i = 0; i < runs; ++i) {
+    double t = bench::NowMicroseconds();
+    ok &= GetBrickData(1, 0, BrickBytes, ready.data()) != FALSE;
+    floors.push_back(bench::NowMicroseconds() - t);
+    t = bench::NowMicroseconds();
+    ok &= GetAndFree(data, brick);
+    gets.push_back(bench::NowMicroseconds() - t);
+    t = bench::NowMicroseconds();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, BrickBytes);
+    void *bytes = block ? GlobalLock(block) : nullptr;
+    allocs.push_back(bench::NowMicroseconds() - t);
+    t = bench::NowMicroseconds();
+    ok &= bytes && GetBrickData(1, 0, BrickBytes, bytes) != FALSE;
+    reads.push_back(bench::NowMicroseconds() - t);
+    t = bench::NowMicroseconds();
+    if (block) {
+      GlobalUnlock(block);
+      GlobalFree(block);
+    }
+    releases.push_back(bench::NowMicroseconds() - t);
+    t = bench::NowMicroseconds();
+    GetClipInfo(1, record.data());
+    checks.push_back(bench::NowMicroseconds() - t);
+    t = bench::NowMicroseconds();
+    ok &= GetBrickSize(1, 0) == BrickBytes;
+    sizes.push_back(bench::NowMicroseconds() - t);
+  }
+  const double brickFloor = Median(floors), brickGet = Median(gets), read = Median(reads), release = Median(releases);
+  bench::Note("of the brick's GetData (medians): a clip check (it makes two) " + Micros(Median(checks)) +
+              ", GetBrickSize " + Micros(Median(sizes)) + ", GlobalAlloc and GlobalLock " +
+              Micros(Median(allocs)) + ", GetBrickData into that new block " + Micros(read) + " (into a ready one " +
+              Micros(brickFloor) + ": the rest is its 2048 pages touched for the first time), its GlobalFree " +
+              Micros(release) + "; a new block each time keeps GetData at " + Ratio((read + release) / brickFloor) +
+              " of its floor at best");
   const double fileFloor = bench::MedianMicros(runs, [&] {
     ok &= SaveClip(1, temp.c_str()) != FALSE;
     HANDLE f = CreateFileA(temp.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -63,20 +119,6 @@ int main() {
   });
   DeleteFileA(temp.c_str());
   const double fileGet = bench::MedianMicros(runs, [&] { ok &= GetAndFree(data, contents); });
-  // Where the time goes: the same read into a block allocated for it (the target's block is new
-  // for each request, so its pages are touched for the first time), and the clip checks.
-  const double freshBlock = bench::MedianMicros(runs, [&] {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, BrickBytes);
-    ok &= block && GetBrickData(1, 0, BrickBytes, GlobalLock(block)) != FALSE;
-    if (block) {
-      GlobalUnlock(block);
-      GlobalFree(block);
-    }
-  });
-  std::vector<uint8_t> record(12312);
-  const double infos = bench::MedianMicros(runs, [&] { GetClipInfo(1, record.data()); });
-  bench::Note("of the brick's GetData: GetBrickData into a new block " + std::to_string(freshBlock) +
-              " us; one clip check (GetClipInfo, made twice) " + std::to_string(infos) + " us");
   if (!ok) bench::Note("drag bench: a request failed");
   bench::Report("drag: GetData of an 8 MiB brick", brickGet, brickFloor, 1.5);
   bench::Report("drag: GetData of FileContents of that clip (8 MiB)", fileGet, fileFloor, 1.5);
