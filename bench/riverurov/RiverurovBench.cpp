@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "bench/support/BenchReport.h"
@@ -32,6 +34,50 @@ void Compare(const char *name, int runs, const std::function<void()> &value,
   std::sort(v.begin(), v.end());
   std::sort(f.begin(), f.end());
   bench::Report(name, v[v.size() / 2], f[f.size() / 2], target);
+}
+
+// A second thread that runs one job when asked, so that two copies can be timed at once.
+class TWorker {
+ public:
+  TWorker() {
+    go_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    done_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (go_ && done_) thread_ = CreateThread(nullptr, 0, &TWorker::Main, this, 0, nullptr);
+  }
+  ~TWorker() {
+    if (thread_) {
+      Start(nullptr);  // no job: the thread ends
+      WaitForSingleObject(thread_, INFINITE);
+      CloseHandle(thread_);
+    }
+    if (go_) CloseHandle(go_);
+    if (done_) CloseHandle(done_);
+  }
+  bool Ready() const { return thread_ != nullptr; }
+  void Start(std::function<void()> job) {
+    job_ = std::move(job);
+    SetEvent(go_);
+  }
+  void Wait() { WaitForSingleObject(done_, INFINITE); }
+
+ private:
+  static DWORD WINAPI Main(void *self) {
+    auto *w = static_cast<TWorker *>(self);
+    for (;;) {
+      WaitForSingleObject(w->go_, INFINITE);
+      if (!w->job_) return 0;
+      w->job_();
+      SetEvent(w->done_);
+    }
+  }
+  HANDLE go_ = nullptr, done_ = nullptr, thread_ = nullptr;
+  std::function<void()> job_;
+};
+
+std::string Micros(double us) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f us", us);
+  return text;
 }
 
 }  // namespace
@@ -78,6 +124,30 @@ int main() {
             std::memcpy(dest.data(), from, BigBrick);
           },
           1.3);
+  // Where the brick's time goes: the owner copies into the shared buffer and the viewer out of it,
+  // two copies against the floor's one. Whether they could overlap depends on a second core
+  // being free: the same two copies on two threads at once show what this machine gives.
+  {
+    std::vector<uint8_t> brick(BigBrick, 2), other(BigBrick, 3), out(BigBrick, 4);
+    const double one = bench::MedianMicros(21, [&] { std::memcpy(dest.data(), from, BigBrick); });
+    const double serial = bench::MedianMicros(21, [&] {
+      std::memcpy(from, brick.data(), BigBrick);
+      std::memcpy(dest.data(), from, BigBrick);
+    });
+    TWorker worker;
+    if (!worker.Ready()) {
+      bench::Note("riverurov: no second thread for the copies at once");
+      return 1;
+    }
+    const double parallel = bench::MedianMicros(21, [&] {
+      worker.Start([&] { std::memcpy(from, brick.data(), BigBrick); });
+      std::memcpy(out.data(), other.data(), BigBrick);
+      worker.Wait();
+    });
+    bench::Note("riverurov: one 8 MiB copy " + Micros(one) + "; owner's copy then viewer's " + Micros(serial) +
+                "; two 8 MiB copies on two threads at once " + Micros(parallel) +
+                " (near the single copy only when a second core is free)");
+  }
   UnmapViewOfFile(from);
   CloseHandle(section);
   owner.Stop();
