@@ -1,5 +1,7 @@
 #include "pictures/imgmngr.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -320,6 +322,7 @@ void FillBox(HDC dc, int left, int top, int right, int bottom, COLORREF colour) 
 
 // ---- text ----
 
+
 namespace {
 
 // The DrawText flags whose output the quick paths below reproduce line by line.
@@ -530,31 +533,18 @@ int TargetDepth(HDC dc, SIZE &size) {
   return bm.bmBitsPixel;
 }
 
-// a * b / 255, rounded, for weights 0..255.
-inline uint32_t Mul255(uint32_t a, uint32_t b) {
-  const uint32_t t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
-}
-
-// One channel moved toward a text colour: a darker text leaves `keepDark` / 255 of the distance,
-// a lighter one `keepLight` / 255 (smoothing weighs the two differently).
-inline uint32_t Toward(uint32_t pixel, uint32_t text, uint32_t keepDark, uint32_t keepLight) {
-  if (text < pixel) return text + Mul255(pixel - text, keepDark);
-  if (text > pixel) return text - Mul255(text - pixel, keepLight);
-  return pixel;
-}
-
 // Surfaces and planes of the composition, kept between calls: the pop-up draws at every
 // selection step, and fresh megabytes would cost their page faults each time.
 struct TComposeBuffers {
   std::unique_ptr<TDibContext> Ink, Canvas;
-  int Width = 0, Height = 0;
-  std::vector<uint8_t> Near;
+  int Width = 0, Height = 0;  // Width a multiple of 8: rows are worked on 8 pixels at a time
+  std::vector<uint16_t> KeepDark, KeepLight;
+  std::vector<uint8_t> Inked;
   bool Fit(int w, int h) {
     if (!Ink || !Canvas || w > Width || h > Height) {
       Ink.reset();
       Canvas.reset();
-      Width = std::max(w, Width);
+      Width = (std::max(w, Width) + 7) / 8 * 8;
       Height = std::max(h, Height);
       Ink = std::make_unique<TDibContext>(Width, Height, 32);
       Canvas = std::make_unique<TDibContext>(Width, Height, 32);
@@ -569,10 +559,116 @@ struct TComposeBuffers {
   }
 };
 
+bool HaveSse2() {
+  static const bool have = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != FALSE;
+  return have;
+}
+
+// Eight 16-bit lanes of a * b / 255, rounded (a, b <= 255).
+__attribute__((target("sse2"))) inline __m128i Mul255x8(__m128i a, __m128i b) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Eight pixels' channel moved toward a text colour: a darker text leaves keepDark / 255 of the
+// distance, a lighter one keepLight / 255 (smoothing weighs the two differently).
+__attribute__((target("sse2"))) inline __m128i Toward8(__m128i pixel, __m128i text, __m128i keepDark,
+                                                       __m128i keepLight) {
+  const __m128i darker = _mm_cmpgt_epi16(pixel, text), lighter = _mm_cmpgt_epi16(text, pixel);
+  const __m128i toDark = _mm_add_epi16(text, Mul255x8(_mm_sub_epi16(pixel, text), keepDark));
+  const __m128i toLight = _mm_sub_epi16(text, Mul255x8(_mm_sub_epi16(text, pixel), keepLight));
+  return _mm_or_si128(_mm_or_si128(_mm_and_si128(darker, toDark), _mm_and_si128(lighter, toLight)),
+                      _mm_andnot_si128(_mm_or_si128(darker, lighter), pixel));
+}
+
+__attribute__((target("sse2"))) inline __m128i Load8(const uint16_t *p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+// The kept fractions of one colour's passes multiply.
+__attribute__((target("sse2"))) inline __m128i Keep8(const uint16_t *at, const ptrdiff_t *offsets, int count) {
+  __m128i k = Load8(at + offsets[0]);
+  for (int i = 1; i < count; ++i) k = Mul255x8(k, Load8(at + offsets[i]));
+  return k;
+}
+
+// The composition proper, eight pixels at a time. ink: the glyphs drawn two pixels right and
+// down, so that the pixel (x, y) of the result reads ink (x + 2 - dx, y + 2 - dy) for the pass at
+// offset (dx, dy); both surfaces have `stride` pixels a row, the ink h + 2 rows.
+__attribute__((target("sse2"), force_align_arg_pointer)) void ComposeRows(
+    const uint32_t *ink, uint32_t *pixels, int stride, int w, int h, const COLORREF colours[3],
+    std::vector<uint16_t> &keepDark, std::vector<uint16_t> &keepLight, std::vector<uint8_t> &inked) {
+  const size_t planeSize = size_t(stride) * (h + 2);
+  keepDark.resize(planeSize);
+  keepLight.resize(planeSize);
+  const __m128i byte = _mm_set1_epi32(0xFF), full = _mm_set1_epi16(255), zero = _mm_setzero_si128();
+  // Per pixel of the glyph drawing: green is what a dark text leaves, red what a light one covers.
+  // Inked: whether a block of 8 pixels holds any glyph pixel.
+  inked.resize(planeSize / 8);
+  for (size_t i = 0; i + 8 <= planeSize; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(ink + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(ink + i + 4));
+    const __m128i green = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, 8), byte),
+                                          _mm_and_si128(_mm_srli_epi32(b, 8), byte));
+    const __m128i red = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, 16), byte),
+                                        _mm_and_si128(_mm_srli_epi32(b, 16), byte));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(keepDark.data() + i), green);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(keepLight.data() + i), _mm_sub_epi16(full, red));
+    inked[i / 8] = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(green, full), _mm_cmpeq_epi16(red, zero))) != 0xFFFF;
+  }
+  __m128i colour[3][3];  // [shadow, highlight, face][blue, green, red]
+  for (int c = 0; c < 3; ++c) {
+    colour[c][0] = _mm_set1_epi16(GetBValue(colours[c]));
+    colour[c][1] = _mm_set1_epi16(GetGValue(colours[c]));
+    colour[c][2] = _mm_set1_epi16(GetRValue(colours[c]));
+  }
+  const ptrdiff_t s = stride;
+  // Offsets of the passes from the pixel in ink coordinates, by colour.
+  const ptrdiff_t shadows[5] = {-2 * s - 2, -s - 2, -2, -2 * s - 1, -2 * s};
+  const ptrdiff_t highlights[3] = {0, -1, -s};
+  const ptrdiff_t face = -s - 1;
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (int y = 0; y < h; ++y) {
+    uint32_t *row = pixels + size_t(y) * stride;
+    const uint16_t *darkRow = keepDark.data() + size_t(y + 2) * stride + 2;
+    const uint16_t *lightRow = keepLight.data() + size_t(y + 2) * stride + 2;
+    // The ink blocks a block of 8 pixels reads: columns x .. x + 9 of rows y .. y + 2.
+    const uint8_t *in0 = inked.data() + size_t(y) * (stride / 8), *in1 = in0 + stride / 8, *in2 = in1 + stride / 8;
+    for (int x = 0; x < w; x += 8) {
+      const int block = x / 8;
+      if (!(in0[block] | in0[block + 1] | in1[block] | in1[block + 1] | in2[block] | in2[block + 1])) continue;
+      const __m128i kd[3] = {Keep8(darkRow + x, shadows, 5), Keep8(darkRow + x, highlights, 3),
+                             Load8(darkRow + x + face)};
+      const __m128i kl[3] = {Keep8(lightRow + x, shadows, 5), Keep8(lightRow + x, highlights, 3),
+                             Load8(lightRow + x + face)};
+      bool touches[3];
+      for (int g = 0; g < 3; ++g)
+        touches[g] = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(kd[g], kl[g]), full)) != 0xFFFF;
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x + 4));
+      __m128i channel[3];
+      for (int c = 0; c < 3; ++c) {
+        const int shift = 8 * c;
+        channel[c] = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, shift), byte),
+                                     _mm_and_si128(_mm_srli_epi32(b, shift), byte));
+        for (int g = 0; g < 3; ++g)
+          if (touches[g]) channel[c] = Toward8(channel[c], colour[g][c], kd[g], kl[g]);
+      }
+      __m128i lo = _mm_and_si128(a, alpha), hi = _mm_and_si128(b, alpha);
+      for (int c = 0; c < 3; ++c) {
+        const int shift = 8 * c;
+        lo = _mm_or_si128(lo, _mm_slli_epi32(_mm_unpacklo_epi16(channel[c], zero), shift));
+        hi = _mm_or_si128(hi, _mm_slli_epi32(_mm_unpackhi_epi16(channel[c], zero), shift));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x), lo);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x + 4), hi);
+    }
+  }
+}
+
 // The nine passes composed from one drawing of the glyphs into a 32-bit surface: red on green,
 // so that red tells how far a light text covers each pixel and green how much of the pixel a dark
-// one leaves. Passes of one colour combine (their kept fractions multiply), and a pass that covers
-// a pixel fully hides the ones before it.
+// one leaves.
 bool DrawComposed(HDC dc, SIZE target, int x, int y, const COLORREF colours[3], const std::string &text,
                   UINT flags) {
   TEXTMETRICA tm{};
@@ -593,16 +689,14 @@ bool DrawComposed(HDC dc, SIZE target, int x, int y, const COLORREF colours[3], 
   const int w = right - left, h = bottom - top;
   if (w <= 0 || h <= 0) return true;  // nothing of it lands on the surface
 
-  // The glyphs are drawn two pixels right and down in their surface, so that every pass's
-  // offset from a pixel of the result stays inside it.
+  // Rows are worked on in blocks of 8 pixels, which may read 2 ink pixels past the last block.
   static thread_local TComposeBuffers buffers;
-  if (!buffers.Fit(w + 2, h + 2)) return false;
+  if (!buffers.Fit((w + 7) / 8 * 8 + 2, h + 2)) return false;
   TDibContext &ink = *buffers.Ink, &canvas = *buffers.Canvas;
   const int stride = buffers.Width;
-  constexpr uint32_t None = 0x0000FF00u, Full = 0x00FF0000u;
   GdiFlush();
   auto *inkBits = static_cast<uint32_t *>(ink.Bits);
-  for (int row = 0; row < h + 2; ++row) std::fill_n(inkBits + size_t(row) * stride, w + 2, None);
+  for (int row = 0; row < h + 2; ++row) std::fill_n(inkBits + size_t(row) * stride, stride, 0x0000FF00u);
   HGDIOBJ oldFont = SelectObject(ink.Dc, GetCurrentObject(dc, OBJ_FONT));
   SetBkMode(ink.Dc, TRANSPARENT);
   SetTextColor(ink.Dc, RGB(255, 0, 0));
@@ -610,73 +704,8 @@ bool DrawComposed(HDC dc, SIZE target, int x, int y, const COLORREF colours[3], 
   SelectObject(ink.Dc, oldFont);
   if (!BitBlt(canvas.Dc, 0, 0, w, h, dc, left, top, SRCCOPY)) return false;
   GdiFlush();
-
-  // Near: a glyph pixel lies 0..2 columns left of it in its row of the ink surface.
-  std::vector<uint8_t> &nearPlane = buffers.Near;
-  nearPlane.assign(size_t(stride) * (h + 2), 0);
-  for (int row = 0; row < h + 2; ++row) {
-    const uint32_t *src = inkBits + size_t(row) * stride;
-    uint8_t *out = nearPlane.data() + size_t(row) * stride;
-    uint8_t one = 0, two = 0;
-    for (int px = 0; px < w + 2; ++px) {
-      const uint8_t here = src[px] != None;
-      out[px] = here | one | two;
-      two = one;
-      one = here;
-    }
-  }
-
-  uint32_t rgb[3][3];
-  for (int c = 0; c < 3; ++c) {
-    rgb[c][0] = GetBValue(colours[c]);
-    rgb[c][1] = GetGValue(colours[c]);
-    rgb[c][2] = GetRValue(colours[c]);
-  }
-  const uint32_t facePixel = rgb[2][0] | (rgb[2][1] << 8) | (rgb[2][2] << 16);
-  auto *pixels = static_cast<uint32_t *>(canvas.Bits);
-  const ptrdiff_t s = stride;
-  for (int py = 0; py < h; ++py) {
-    uint32_t *row = pixels + size_t(py) * stride;
-    // The pixel in ink coordinates: a pass at offset (dx, dy) reads p[-dy * s - dx].
-    const uint32_t *c = inkBits + size_t(py + 2) * stride + 2;
-    const uint8_t *n = nearPlane.data() + size_t(py + 2) * stride + 2;
-    for (int px = 0; px < w; ++px) {
-      if (!(n[px] | n[px - s] | n[px - 2 * s])) continue;
-      const uint32_t *p = c + px;
-      const uint32_t old = row[px];
-      const uint32_t face = p[-s - 1];
-      if (face == Full) {
-        row[px] = (old & 0xFF000000u) | facePixel;
-        continue;
-      }
-      uint32_t b = old & 0xFF, g = (old >> 8) & 0xFF, r = (old >> 16) & 0xFF;
-      auto blend = [&](const uint32_t *taps, int count, const uint32_t *colour) {
-        uint32_t keepDark = 255, keepLight = 255;
-        for (int t = 0; t < count; ++t) {
-          const uint32_t v = taps[t];
-          if (v == None) continue;
-          keepDark = Mul255(keepDark, (v >> 8) & 0xFF);
-          keepLight = Mul255(keepLight, 255 - ((v >> 16) & 0xFF));
-        }
-        if (keepDark == 255 && keepLight == 255) return;
-        b = Toward(b, colour[0], keepDark, keepLight);
-        g = Toward(g, colour[1], keepDark, keepLight);
-        r = Toward(r, colour[2], keepDark, keepLight);
-      };
-      const uint32_t highlights[3] = {p[0], p[-1], p[-s]};
-      if (highlights[0] == Full || highlights[1] == Full || highlights[2] == Full) {
-        b = rgb[1][0];
-        g = rgb[1][1];
-        r = rgb[1][2];
-      } else {
-        const uint32_t shadows[5] = {p[-2 * s - 2], p[-s - 2], p[-2], p[-2 * s - 1], p[-2 * s]};
-        blend(shadows, 5, rgb[0]);
-        blend(highlights, 3, rgb[1]);
-      }
-      if (face != None) blend(&face, 1, rgb[2]);
-      row[px] = (old & 0xFF000000u) | b | (g << 8) | (r << 16);
-    }
-  }
+  ComposeRows(inkBits, static_cast<uint32_t *>(canvas.Bits), stride, w, h, colours, buffers.KeepDark,
+              buffers.KeepLight, buffers.Inked);
   return BitBlt(dc, left, top, w, h, canvas.Dc, 0, 0, SRCCOPY) != FALSE;
 }
 
@@ -724,7 +753,7 @@ void DrawEmbossedText(HDC dc, int x, int y, HFONT font, COLORREF face, COLORREF 
   SIZE target{};
   const int depth = TargetDepth(dc, target);
   bool done = false;
-  if (depth == 32 || depth == 24) done = DrawComposed(dc, target, x, y, colours, text, flags);
+  if ((depth == 32 || depth == 24) && HaveSse2()) done = DrawComposed(dc, target, x, y, colours, text, flags);
   else if (depth == 1 && face == highlight && face == shadow) done = DrawMonoUnion(dc, target, x, y, face, text, flags);
   if (!done) DrawPasses(dc, x, y, colours, text, flags);
   SelectObject(dc, oldFont);

@@ -344,7 +344,7 @@ TEST(DrawEmbossedText, LooksLikeNinePasses) {
       const int d = ChannelDistance(got[i], want[i]);
       worst = std::max(worst, d);
       differing += d > 0;
-      glyphPixels += want[i] != (GetRValue(c.Background) << 16 | GetGValue(c.Background) << 8 | GetBValue(c.Background));
+      glyphPixels += want[i] != uint32_t(GetRValue(c.Background) << 16 | GetGValue(c.Background) << 8 | GetBValue(c.Background));
     }
     EXPECT_LE(worst, c.Tolerance) << c.Name << ": " << differing << " pixels differ";
     EXPECT_GT(glyphPixels, 100) << c.Name;  // the comparison saw text
