@@ -7,6 +7,7 @@
 #include <climits>
 #include <memory>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -381,11 +382,48 @@ std::vector<std::string_view> SplitPlainLines(std::string_view text) {
   }
 }
 
+// Advance widths of the 256 characters of the system code page in a font, read once per font
+// from one measurement of all of them: a line's prefix widths are then running sums. The pop-up
+// measures the same font at every show.
+struct TCharWidths {
+  LOGFONTA Font{};
+  int Width[256] = {};
+};
+
+bool CharWidths(HDC dc, HFONT font, TCharWidths &out) {
+  static thread_local std::vector<TCharWidths> known;
+  LOGFONTA lf{};
+  if (!font || GetObjectA(font, sizeof lf, &lf) != sizeof lf) return false;
+  for (const TCharWidths &w : known) {
+    if (std::memcmp(&w.Font, &lf, sizeof lf) == 0) {
+      out = w;
+      return true;
+    }
+  }
+  std::string all(256, '\0');
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<char>(i);
+  const std::wstring wide = Widen(all);
+  if (wide.size() != all.size()) return false;
+  std::vector<int> ends(wide.size());
+  int fit = 0;
+  SIZE size{};
+  if (!GetTextExtentExPointW(dc, wide.data(), static_cast<int>(wide.size()), INT_MAX, &fit, ends.data(), &size) ||
+      fit != static_cast<int>(wide.size()))
+    return false;
+  out.Font = lf;
+  for (int i = 0; i < 256; ++i) out.Width[i] = ends[i] - (i ? ends[i - 1] : 0);
+  if (known.size() >= 8) known.erase(known.begin());
+  known.push_back(out);
+  return true;
+}
+
 // The screen's context with a font selected, for a run of measurements.
 class TMeasurer {
  public:
   TMeasurer(HFONT font, UINT flags) : flags_(flags) {
-    old_ = SelectObject(screen_.dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+    if (!font) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    old_ = SelectObject(screen_.dc, font);
+    haveWidths_ = SingleByteCodePage() && CharWidths(screen_.dc, font, widths_);
   }
   ~TMeasurer() { SelectObject(screen_.dc, old_); }
   SIZE Measure(std::string_view text) const {
@@ -394,9 +432,15 @@ class TMeasurer {
     DrawTextA(screen_.dc, text.data(), static_cast<int>(text.size()), &rc, DT_CALCRECT | flags_);
     return SIZE{rc.right - rc.left, rc.bottom - rc.top};
   }
-  // The width of every prefix of a plain line, from one call.
+  // The width of every prefix of a plain line.
   bool Prefixes(std::string_view line, std::vector<int> &ends) {
     if (!PlainLines(line, flags_)) return false;
+    if (haveWidths_) {
+      ends.resize(line.size());
+      int sum = 0;
+      for (size_t i = 0; i < line.size(); ++i) ends[i] = sum += widths_.Width[static_cast<unsigned char>(line[i])];
+      return true;
+    }
     const std::wstring wide = Widen(line);
     if (wide.size() != line.size()) return false;
     ends.assign(line.size(), 0);
@@ -426,6 +470,8 @@ class TMeasurer {
   TScreenDC screen_;
   UINT flags_;
   HGDIOBJ old_;
+  TCharWidths widths_;
+  bool haveWidths_ = false;
   int lineHeight_ = -1;
 };
 
