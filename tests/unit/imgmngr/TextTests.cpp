@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -307,6 +308,29 @@ int ChannelDistance(uint32_t a, uint32_t b) {
   return d;
 }
 
+// A memory context drawing into a DIB section of the given depth.
+struct TDibTarget {
+  HDC Dc = CreateCompatibleDC(nullptr);
+  HBITMAP Bitmap = nullptr;
+  HGDIOBJ Old = nullptr;
+  TDibTarget(int w, int h, int bitCount) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = static_cast<WORD>(bitCount);
+    void *bits = nullptr;
+    Bitmap = CreateDIBSection(Dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    Old = SelectObject(Dc, Bitmap);
+  }
+  ~TDibTarget() {
+    SelectObject(Dc, Old);
+    DeleteObject(Bitmap);
+    DeleteDC(Dc);
+  }
+};
+
 // Drawn once and composed, the text must look as the nine passes do: the same glyph places,
 // colours at most a few levels apart where smoothing blends them (rounding), and exactly the
 // same without smoothing.
@@ -321,6 +345,7 @@ TEST(DrawEmbossedText, LooksLikeNinePasses) {
     std::string Text;
     COLORREF Background, Colours[3];  // shadow, highlight, face
     int Tolerance;
+    int Depth = 0;  // 0: a surface like the pop-up's; else a DIB section of this depth
   } cases[] = {
       {"body", PopupLikeFont(), 7, 5, paragraph, RGB(240, 240, 224), {RGB(208, 208, 208), RGB(255, 255, 255), RGB(32, 32, 32)}, 4},
       {"title", PopupLikeFont(), 7, 2, "Clip 1 of 7 (3 formats)", RGB(224, 224, 255), {RGB(208, 208, 208), RGB(255, 255, 255), RGB(64, 64, 64)}, 4},
@@ -328,17 +353,28 @@ TEST(DrawEmbossedText, LooksLikeNinePasses) {
       {"tabs, DrawText's layout", PopupLikeFont(), 4, 4, "a\tb\tc\r\nlonger\tcell\r\n\tlead", RGB(240, 240, 224), {RGB(208, 208, 208), RGB(255, 255, 255), RGB(0, 0, 128)}, 4},
       {"cut by the edges", PopupLikeFont(), -9, 180, paragraph, RGB(240, 240, 224), {RGB(208, 208, 208), RGB(255, 255, 255), RGB(32, 32, 32)}, 4},
       {"no smoothing", sharp, 5, 5, paragraph, RGB(240, 240, 224), {RGB(208, 208, 208), RGB(255, 255, 255), RGB(32, 32, 32)}, 0},
+      {"24-bit surface", PopupLikeFont(), 7, 5, paragraph, RGB(240, 240, 224), {RGB(208, 208, 208), RGB(255, 255, 255), RGB(32, 32, 32)}, 4, 24},
+      {"16-bit surface (nine passes)", PopupLikeFont(), 7, 5, paragraph, RGB(240, 240, 224), {RGB(208, 208, 208), RGB(255, 255, 255), RGB(32, 32, 32)}, 0, 16},
   };
   const int W = 300, H = 200;
   for (const auto &c : cases) {
-    SurfacePtr composed = CreateSurface(W, H, SurfaceOpaque), reference = CreateSurface(W, H, SurfaceOpaque);
-    ASSERT_TRUE(composed && reference);
-    FillBox(composed->Context, 0, 0, W - 1, H - 1, c.Background);
-    FillBox(reference->Context, 0, 0, W - 1, H - 1, c.Background);
-    DrawEmbossedText(composed->Context, c.X, c.Y, c.Font, c.Colours[2], c.Colours[1], c.Colours[0], c.Text);
-    NinePasses(reference->Context, c.X, c.Y, c.Font, c.Colours, c.Text);
-    const std::vector<uint32_t> got = Pixels(composed->Context, composed->Bitmap, W, H);
-    const std::vector<uint32_t> want = Pixels(reference->Context, reference->Bitmap, W, H);
+    SurfacePtr composedSurface = CreateSurface(W, H, SurfaceOpaque), referenceSurface = CreateSurface(W, H, SurfaceOpaque);
+    ASSERT_TRUE(composedSurface && referenceSurface);
+    std::unique_ptr<TDibTarget> composedDib, referenceDib;
+    HDC composed = composedSurface->Context, reference = referenceSurface->Context;
+    HBITMAP composedBitmap = composedSurface->Bitmap, referenceBitmap = referenceSurface->Bitmap;
+    if (c.Depth) {
+      composedDib = std::make_unique<TDibTarget>(W, H, c.Depth);
+      referenceDib = std::make_unique<TDibTarget>(W, H, c.Depth);
+      composed = composedDib->Dc, reference = referenceDib->Dc;
+      composedBitmap = composedDib->Bitmap, referenceBitmap = referenceDib->Bitmap;
+    }
+    FillBox(composed, 0, 0, W - 1, H - 1, c.Background);
+    FillBox(reference, 0, 0, W - 1, H - 1, c.Background);
+    DrawEmbossedText(composed, c.X, c.Y, c.Font, c.Colours[2], c.Colours[1], c.Colours[0], c.Text);
+    NinePasses(reference, c.X, c.Y, c.Font, c.Colours, c.Text);
+    const std::vector<uint32_t> got = Pixels(composed, composedBitmap, W, H);
+    const std::vector<uint32_t> want = Pixels(reference, referenceBitmap, W, H);
     int worst = 0, differing = 0, glyphPixels = 0;
     for (size_t i = 0; i < got.size(); ++i) {
       const int d = ChannelDistance(got[i], want[i]);
