@@ -63,6 +63,30 @@ void TouchPages(uint8_t *bytes, DWORD size) {
   for (DWORD at = 0; at < size; at += page) static_cast<volatile uint8_t *>(bytes)[at] = 0;
 }
 
+// The temporary file goes with its handle's closing, which the target need not wait for: deleting
+// a file of some megabytes just written takes milliseconds. The thread keeps this code loaded.
+DWORD WINAPI CloseInBackground(void *file) {
+  HMODULE self = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&CloseInBackground), &self);
+  CloseHandle(static_cast<HANDLE>(file));
+  FreeLibraryAndExitThread(self, 0);
+  return 0;
+}
+
+void CloseLater(HANDLE file) {
+  HMODULE self = nullptr;
+  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&CloseInBackground),
+                         &self)) {
+    if (HANDLE thread = CreateThread(nullptr, 0, &CloseInBackground, file, 0, nullptr)) {
+      CloseHandle(thread);
+      return;
+    }
+    FreeLibrary(self);
+  }
+  CloseHandle(file);
+}
+
 }  // namespace
 
 std::string TakeNextClipFileName() {
@@ -265,7 +289,7 @@ HRESULT TDropClipSrc::RenderContents(STGMEDIUM &medium) {
     done += got;
   }
   GlobalUnlock(block);
-  CloseHandle(file);
+  CloseLater(file);
   if (done != total) {
     GlobalFree(block);
     DragMessage(DragReadFailedText);

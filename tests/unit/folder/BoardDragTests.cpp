@@ -248,7 +248,8 @@ TEST_F(BoardDragTest, DescriptorNamesANewClipFileAndContentsAreTheSavedFile) {
     ASSERT_TRUE(SaveClip(0, own.c_str()));
     EXPECT_EQ(ReadFileBytes(own), std::string(got.bytes.begin(), got.bytes.end()));
     DeleteFileA(own.c_str());
-    EXPECT_EQ(TempFiles(), before);
+    // Deleted as its handle closes, which the target does not wait for.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return TempFiles() == before; }, 5000));
   }
 }
 
