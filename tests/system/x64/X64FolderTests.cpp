@@ -8,15 +8,22 @@
 #include <psapi.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ExplorerWindows.h"
 #include "tests/support/ProgramRunner.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/ShellBrowserHost.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/Typist.h"
 
 using namespace testsupport;
 
@@ -55,62 +62,216 @@ std::vector<std::string> ListTexts(HWND list) {
   return texts;
 }
 
+// The Work stack board of the installed folder in a 64-bit browser host, bound from the desktop
+// as a browser binds it.
+struct TWorkStackInHost {
+  IShellFolder *desktop = nullptr, *root = nullptr, *board = nullptr;
+  LPITEMIDLIST folderId = nullptr, workStack = nullptr;
+  ShellBrowserHost *host = nullptr;
+  HWND list = nullptr;
+  std::vector<std::string> boards;
+  ~TWorkStackInHost() {
+    if (host) {
+      host->Close();
+      host->Release();
+    }
+    if (board) board->Release();
+    CoTaskMemFree(workStack);
+    if (root) root->Release();
+    CoTaskMemFree(folderId);
+    if (desktop) desktop->Release();
+  }
+};
+
+// Opens the board and waits until its list shows the expected clip.
+void OpenWorkStack(TWorkStackInHost &v, const char *expected) {
+  ASSERT_EQ(S_OK, SHGetDesktopFolder(&v.desktop));
+  wchar_t name[] = L"::{6F3A29D4-81C5-4E0B-9B27-3D5C7E1A4B62}";
+  ASSERT_EQ(S_OK, v.desktop->ParseDisplayName(nullptr, nullptr, name, nullptr, &v.folderId, nullptr));
+  ASSERT_EQ(S_OK, v.desktop->BindToObject(v.folderId, nullptr, IID_IShellFolder, reinterpret_cast<void **>(&v.root)));
+  IEnumIDList *items = nullptr;
+  ASSERT_EQ(S_OK, v.root->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &items));
+  LPITEMIDLIST id = nullptr;
+  ULONG fetched = 0;
+  while (items->Next(1, &id, &fetched) == S_OK) {
+    v.boards.push_back(DisplayName(v.root, id));
+    if (v.boards.back() == "Work stack" && !v.workStack)
+      v.workStack = id;
+    else
+      CoTaskMemFree(id);
+  }
+  items->Release();
+  ASSERT_NE(nullptr, v.workStack);
+  ASSERT_EQ(S_OK, v.root->BindToObject(v.workStack, nullptr, IID_IShellFolder, reinterpret_cast<void **>(&v.board)));
+  v.host = ShellBrowserHost::Create(ShellBrowserHost::Mode::WineLike, "Work stack - 64-bit test browser");
+  ASSERT_NE(nullptr, v.host);
+  ASSERT_EQ(S_OK, v.host->Open(v.board));
+  ASSERT_TRUE(WaitUntil([&] {
+    v.list = nullptr;
+    EnumChildWindows(v.host->ViewWindow(), &FindList, reinterpret_cast<LPARAM>(&v.list));
+    if (!v.list) return false;
+    for (const std::string &text : ListTexts(v.list))
+      if (text.find(expected) != std::string::npos) return true;
+    return false;
+  }, 20000)) << "the board does not list the clip \"" << expected << "\"";
+}
+
 TEST(X64Folder, A64BitBrowserBindsTheFolderAndListsTheRunningProgramsClips) {
   const char *installDir = std::getenv("QL_X64_INSTALL_DIR");
   const char *expected = std::getenv("QL_X64_EXPECT_CLIP");
   ASSERT_TRUE(installDir && expected) << "run by x64_test.sh";
   ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
   {
-    IShellFolder *desktop = nullptr;
-    ASSERT_EQ(S_OK, SHGetDesktopFolder(&desktop));
-    wchar_t name[] = L"::{6F3A29D4-81C5-4E0B-9B27-3D5C7E1A4B62}";
-    LPITEMIDLIST folderId = nullptr;
-    ASSERT_EQ(S_OK, desktop->ParseDisplayName(nullptr, nullptr, name, nullptr, &folderId, nullptr));
-    IShellFolder *root = nullptr;
-    ASSERT_EQ(S_OK, desktop->BindToObject(folderId, nullptr, IID_IShellFolder, reinterpret_cast<void **>(&root)));
+    TWorkStackInHost view;
+    OpenWorkStack(view, expected);
     // COM loaded the 64-bit server by its full path; its import of Riverurov.dll by the same
     // name found the 64-bit one beside it.
     EXPECT_EQ(std::string(installDir) + "\\x64\\QuillFolder.dll", ModulePath("QuillFolder.dll"));
     EXPECT_EQ(std::string(installDir) + "\\x64\\Riverurov.dll", ModulePath("Riverurov.dll"));
+    EXPECT_EQ((std::vector<std::string>{"Work stack", "Riverurov"}), view.boards);
+  }
+  OleUninitialize();
+}
 
-    IEnumIDList *items = nullptr;
-    ASSERT_EQ(S_OK, root->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, &items));
-    std::vector<std::string> boards;
-    LPITEMIDLIST workStack = nullptr;
-    LPITEMIDLIST id = nullptr;
-    ULONG fetched = 0;
-    while (items->Next(1, &id, &fetched) == S_OK) {
-      boards.push_back(DisplayName(root, id));
-      if (boards.back() == "Work stack" && !workStack)
-        workStack = id;
-      else
-        CoTaskMemFree(id);
+std::string ReadAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// DragDropPeer.exe (a 32-bit test helper) as a recording drop target; this program imports no
+// library of ours, so it starts it itself.
+class TPeer {
+ public:
+  bool Start(const std::string &args) {
+    const std::string exe = TestExecutablesDir() + "\\DragDropPeer.exe";
+    std::string line = "\"" + exe + "\" " + args;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    if (!CreateProcessA(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_)) return false;
+    return WaitUntil([&] {
+      window_ = FindProcessWindow(pi_.dwProcessId, "QLDragDropPeer");
+      char title[16] = "";
+      if (window_) GetWindowTextA(window_, title, sizeof title);
+      return lstrcmpA(title, "ready") == 0;
+    }, 20000);
+  }
+  ~TPeer() {
+    if (!pi_.hProcess) return;
+    if (window_) PostMessageA(window_, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(pi_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 1);
+    CloseHandle(pi_.hProcess);
+    CloseHandle(pi_.hThread);
+  }
+
+ private:
+  PROCESS_INFORMATION pi_{};
+  HWND window_ = nullptr;
+};
+
+void Glide(POINT from, POINT to, int steps) {
+  for (int i = 1; i <= steps; ++i) {
+    MoveMouseTo({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+    Sleep(25);
+  }
+}
+
+// The top clip dragged with the mouse out of the 64-bit board into a window of another (32-bit)
+// program: its formats and bytes arrive, and with Ctrl the clip file, written as a folder writes it,
+// equals the one the bridge's SaveClip writes.
+TEST(X64Folder, AClipDraggedOutOfThe64BitBoardIntoAnotherProgram) {
+  const char *expected = std::getenv("QL_X64_EXPECT_CLIP");
+  ASSERT_TRUE(expected) << "run by x64_test.sh";
+  ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+  {
+    TWorkStackInHost view;
+    OpenWorkStack(view, expected);
+    if (HasFatalFailure()) return;
+    ASSERT_NE(std::string::npos, ListTexts(view.list)[0].find(expected)) << "the clip is on top";
+    using TSaveClip = BOOL(WINAPI *)(DWORD, const char *);
+    const auto saveClip = reinterpret_cast<TSaveClip>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("Riverurov.dll"), "SaveClip")));
+    ASSERT_NE(nullptr, saveClip);
+    MoveWindow(view.host->Window(), 20, 20, 740, 560, TRUE);
+    ShowWindow(view.host->Window(), SW_SHOW);
+    const RECT target{800, 100, 1200, 400};
+    for (const bool ctrl : {false, true}) {
+      SCOPED_TRACE(ctrl ? "with Ctrl, as a file" : "its formats");
+      const std::string dir = MakeTempDir("x64-drag");
+      auto peer = std::make_unique<TPeer>();
+      ASSERT_TRUE(peer->Start("target \"" + dir + "\" 800 100 400 300"));
+      bool entered = false;
+      // A gesture that never became a drag (a loaded machine) is made again, at most three times.
+      for (int attempt = 0; attempt < 3 && !entered; ++attempt) {
+        SetForegroundWindow(view.host->Window());
+        ListView_SetItemState(view.list, -1, 0, LVIS_SELECTED);
+        ListView_SetItemState(view.list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        RECT r{};
+        ListView_GetItemRect(view.list, 0, &r, LVIR_LABEL);
+        POINT row{r.left + 20, (r.top + r.bottom) / 2};
+        ClientToScreen(view.list, &row);
+        std::atomic<bool> done{false};
+        std::thread hand([&] {
+          MoveMouseTo(row);
+          Sleep(60);
+          MouseButtonDown(MouseButton::Left);
+          Sleep(200);
+          if (ctrl) {
+            KeyDown(VK_CONTROL);
+            Sleep(100);
+          }
+          Glide(row, {row.x + 12, row.y + 4}, 3);
+          const POINT centre{(target.left + target.right) / 2, (target.top + target.bottom) / 2};
+          Glide({row.x + 12, row.y + 4}, centre, 12);
+          entered = WaitUntil([&] { return Exists(dir + "\\enter.txt"); }, 5000);
+          if (entered) {
+            Glide(centre, {centre.x + 10, centre.y + 10}, 4);
+            if (ctrl) RequestScreenshot("x64-drag-over-target", 100);
+          } else {
+            TapKey(VK_ESCAPE);
+          }
+          Sleep(60);
+          MouseButtonUp(MouseButton::Left);
+          if (ctrl) KeyUp(VK_CONTROL);
+          done = true;
+        });
+        WaitUntil([&] { return done.load(); }, 60000);
+        hand.join();
+        WaitUntil([] { return false; }, 200);
+      }
+      ASSERT_TRUE(entered) << "the drag reached the other program";
+      ASSERT_TRUE(WaitUntil([&] { return Exists(dir + "\\drop.txt"); }, 10000));
+      EXPECT_EQ("1", ReadAll(dir + "\\drop.txt")) << "copied";
+      // One line per format, each rendered (result 0) into its N.bin; the text is among them.
+      const std::string formats = ReadAll(dir + "\\formats.txt");
+      size_t lines = 0, rendered = 0;
+      bool textFound = false;
+      for (size_t at = 0, n = 0; at < formats.size(); ++n) {
+        const size_t end = formats.find('\n', at);
+        const std::string line = formats.substr(at, end - at);
+        ++lines;
+        if (line.find("\t0x00000000\t") != std::string::npos) ++rendered;
+        if (ReadAll(dir + "\\" + std::to_string(n) + ".bin").find(expected) != std::string::npos) textFound = true;
+        at = end == std::string::npos ? formats.size() : end + 1;
+      }
+      EXPECT_GT(lines, 0u) << formats;
+      EXPECT_EQ(lines, rendered) << formats;
+      EXPECT_TRUE(textFound) << formats;
+      EXPECT_EQ(ctrl, formats.find("\tFileContents\t") != std::string::npos) << formats;
+      EXPECT_EQ(ctrl, formats.find("\tFileGroupDescriptor\t") != std::string::npos) << formats;
+      if (ctrl) {
+        WIN32_FIND_DATAA found;
+        HANDLE h = FindFirstFileA((dir + "\\files\\Clip-*.qlsi").c_str(), &found);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h) << "the clip file written from the descriptor and contents";
+        FindClose(h);
+        const std::string own = dir + "\\own.qlsi";
+        ASSERT_TRUE(saveClip(0, own.c_str()));
+        EXPECT_EQ(ReadAll(own), ReadAll(dir + "\\files\\" + found.cFileName));
+      }
+      peer.reset();
+      RemoveTree(dir);
     }
-    items->Release();
-    EXPECT_EQ((std::vector<std::string>{"Work stack", "Riverurov"}), boards);
-    ASSERT_NE(nullptr, workStack);
-
-    IShellFolder *board = nullptr;
-    ASSERT_EQ(S_OK, root->BindToObject(workStack, nullptr, IID_IShellFolder, reinterpret_cast<void **>(&board)));
-    ShellBrowserHost *host = ShellBrowserHost::Create(ShellBrowserHost::Mode::WineLike, "Work stack - 64-bit test browser");
-    ASSERT_NE(nullptr, host);
-    ASSERT_EQ(S_OK, host->Open(board));
-    HWND list = nullptr;
-    EXPECT_TRUE(WaitUntil([&] {
-      list = nullptr;
-      EnumChildWindows(host->ViewWindow(), &FindList, reinterpret_cast<LPARAM>(&list));
-      if (!list) return false;
-      for (const std::string &text : ListTexts(list))
-        if (text.find(expected) != std::string::npos) return true;
-      return false;
-    }, 20000)) << "the board does not list the clip \"" << expected << "\"";
-    host->Close();
-    host->Release();
-    board->Release();
-    CoTaskMemFree(workStack);
-    root->Release();
-    CoTaskMemFree(folderId);
-    desktop->Release();
   }
   OleUninitialize();
 }

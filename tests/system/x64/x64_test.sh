@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # 64-bit Windows in one fresh 64-bit prefix with its own wineserver: the setup program installs
 # the 64-bit folder beside the 32-bit program and registers it in both registry views; a 64-bit
-# browser host and Wine's 64-bit explorer show the running 32-bit Quillory's clips; -CLEARREG and
+# browser host and Wine's 64-bit explorer show the running 32-bit Quillory's clips, and a clip is
+# dragged out of the 64-bit board into another program; -CLEARREG and
 # the uninstaller clear both views; the 64-bit bridge works next to a 32-bit viewer.
 set -uo pipefail
 SETUP="$1" BIN="$2" TESTS="$3" CLIPWRITER="$4" WORK="$5"
@@ -97,6 +98,8 @@ if [[ -n "${QL_SHOT_DIR:-}" && -n "${DISPLAY:-}" ]]; then
   watcher=$!
 fi
 if [[ -n "$watcher" ]]; then export QL_SHOT_WATCH=1; else unset QL_SHOT_WATCH; fi
+QL_X64_EXPECT_CLIP="$CLIP" win "$(winepath -w "$TESTS/x64/x64_folder_tests.exe")" --gtest_filter='*Dragged*'; rc=$?
+check "a clip dragged with the mouse out of the 64-bit board into another program (exit $rc)" test "$rc" -eq 0
 QL_X64_INSTALL_DIR="$INSTALL" win "$(winepath -w "$TESTS/x64/x64_folder_tests.exe")" --gtest_filter='*Explorer*'; rc=$?
 check "Wine's 64-bit explorer loads the 64-bit folder and shows it (exit $rc)" test "$rc" -eq 0
 [[ -n "$watcher" ]] && kill "$watcher" 2>/dev/null
