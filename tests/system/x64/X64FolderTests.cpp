@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/QLMessages.h"
 #include "tests/support/ExplorerWindows.h"
 #include "tests/support/ProgramRunner.h"
 #include "tests/support/Screenshots.h"
@@ -179,7 +180,8 @@ void Glide(POINT from, POINT to, int steps) {
 
 // The top clip dragged with the mouse out of the 64-bit board into a window of another (32-bit)
 // program: its formats and bytes arrive, and with Ctrl the clip file, written as a folder writes it,
-// equals the one the bridge's SaveClip writes.
+// equals the one the bridge's SaveClip writes. Then a clip file dragged by that program onto the
+// board's list is loaded.
 TEST(X64Folder, AClipDraggedOutOfThe64BitBoardIntoAnotherProgram) {
   const char *expected = std::getenv("QL_X64_EXPECT_CLIP");
   ASSERT_TRUE(expected) << "run by x64_test.sh";
@@ -272,6 +274,51 @@ TEST(X64Folder, AClipDraggedOutOfThe64BitBoardIntoAnotherProgram) {
       peer.reset();
       RemoveTree(dir);
     }
+
+    // The other way: a clip file dragged by another program onto the 64-bit board's list is loaded.
+    using TPostMsgToOwner = BOOL(WINAPI *)(UINT, WPARAM, LPARAM);
+    const auto postToOwner = reinterpret_cast<TPostMsgToOwner>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("Riverurov.dll"), "PostMsgToOwner")));
+    ASSERT_NE(nullptr, postToOwner);
+    const std::string dir = MakeTempDir("x64-drop");
+    const std::string file = dir + "\\dropped clip.qlsi";
+    ASSERT_TRUE(saveClip(0, file.c_str()));
+    std::ofstream(dir + "\\files.txt") << file << "\n";
+    // Gone from the stack first, so that loading it adds a row.
+    const int rows = ListView_GetItemCount(view.list);
+    ASSERT_TRUE(postToOwner(WM_QL_DELETECLIP, 0, 0));
+    ASSERT_TRUE(WaitUntil([&] { return ListView_GetItemCount(view.list) == rows - 1; }, 10000));
+    const RECT from{800, 500, 1100, 700};
+    bool dragged = false;
+    for (int attempt = 0; attempt < 3 && !dragged; ++attempt) {
+      DeleteFileA((dir + "\\pressed.txt").c_str());
+      auto source = std::make_unique<TPeer>();
+      ASSERT_TRUE(source->Start("source \"" + dir + "\\files.txt\" \"" + dir + "\" 800 500 300 200"));
+      RECT listRect{};
+      GetWindowRect(view.list, &listRect);
+      std::atomic<bool> done{false};
+      std::thread hand([&] {
+        const POINT start{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+        MoveMouseTo(start);
+        Sleep(60);
+        MouseButtonDown(MouseButton::Left);
+        // Moved only once the other program's drag runs.
+        WaitUntil([&] { return Exists(dir + "\\pressed.txt"); }, 5000);
+        Glide(start, {(listRect.left + listRect.right) / 2, (listRect.top + listRect.bottom) / 2}, 15);
+        Sleep(150);
+        MouseButtonUp(MouseButton::Left);
+        done = true;
+      });
+      WaitUntil([&] { return done.load(); }, 60000);
+      hand.join();
+      dragged = WaitUntil([&] { return Exists(dir + "\\dragged.txt"); }, 8000);
+      ASSERT_TRUE(dragged || ListView_GetItemCount(view.list) == rows - 1) << "a failed gesture loaded something";
+    }
+    ASSERT_TRUE(dragged) << "the other program's drag ended";
+    EXPECT_EQ("0x00040100 1", ReadAll(dir + "\\dragged.txt")) << "dropped with a copy";
+    EXPECT_TRUE(WaitUntil([&] { return ListView_GetItemCount(view.list) == rows; }, 10000));
+    EXPECT_NE(std::string::npos, ListTexts(view.list)[0].find(expected)) << "the loaded clip is on top";
+    RemoveTree(dir);
   }
   OleUninitialize();
 }
