@@ -43,16 +43,21 @@ H FromBits(std::uint32_t bits) {
   return reinterpret_cast<H>(static_cast<std::uintptr_t>(bits));
 }
 
-// Every notification is handed to the master with SendMessageCallback and the hooked thread waits
-// for the answer up to the bound. Unlike a send with a time-out, a notification that the master has
-// not taken yet is never withdrawn when the wait ends: a master that wakes late still sees every
-// key, once and in order.
-//
-// A master that let one answer come too late is most likely frozen (suspended, paging, stuck in a
-// long wait), and would make every following key wait the whole bound too. Until it answers again,
-// this process passes input at once and only queues the notifications. The state is this copy's
+// Each notification is a send with a time-out to the master, bounded so that a hung or slow
+// master never freezes the input of the whole desktop. A master that let one time out is most
+// likely frozen (suspended, paging, stuck in a long wait) and would make every following key wait
+// the whole bound too: until it answers again, this process passes input at once and only queues
+// the notifications (SendMessageCallback), whose answers come back later. The state is this copy's
 // own (the shared block stays as it is) and names the master and hooks it is about, so another
 // master, a restart of the hooks or the master's end brings back the usual wait.
+//
+// What becomes of a notification whose send timed out before the master took it differs between
+// systems: some still deliver it when the master wakes, others withdraw it. So the key that timed
+// out is queued once more as a late notification for this library's copy in the master's process,
+// which watches what the master's window receives: it hands the key to the master only if the
+// master has not seen it. Every key arrives once and in order either way. A master window that
+// is not watched (one bound from another process) is asked the slower way: a queued notification
+// and a wait for its answer, which is never withdrawn.
 
 // One wait for an answer, on the waiting thread's stack; the thread's innermost wait is in its TLS
 // slot, and a wait that began while another was under way (a message handled during the wait
@@ -134,8 +139,72 @@ bool StillSilent(HWND master, UINT message) {
   return false;
 }
 
-// Asks the master about one input event. A hung or slow master must never freeze the input of
-// the whole desktop, so the wait is bounded; an answer that comes too late counts as 0.
+// Late notifications: (stamp << 8 | key, keystroke flags) of a key whose send timed out, the stamp
+// being when it was sent, in kStampUnitsPerSecond units, modulo 2^24 (more than two minutes).
+constexpr std::uint64_t kStampUnitsPerSecond = 100000;
+constexpr std::uint32_t kStampMask = 0xFFFFFF;
+
+UINT LateMessage() {
+  static UINT message = 0;
+  if (message == 0) message = RegisterWindowMessageA(keysmon::kLateMessageName);
+  return message;
+}
+
+// The performance counter in units that every process computes alike.
+std::uint64_t Stamp() {
+  static LONGLONG divisor = 0;
+  if (divisor == 0) {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    divisor = f.QuadPart / static_cast<LONGLONG>(kStampUnitsPerSecond);
+    if (divisor < 1) divisor = 1;
+  }
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<std::uint64_t>(t.QuadPart / divisor);
+}
+
+// Whether the master window is watched, remembered for one window and pair of hooks.
+struct Watched {
+  std::uint32_t window;
+  std::uint32_t keyboardHook;
+  bool watched;
+};
+Watched g_watched{};
+
+bool IsWatched(HWND master) {
+  const Watched known = g_watched;
+  const std::uint32_t window = HandleBits(master);
+  const std::uint32_t hook = Load(kKeyboardHook);
+  if (known.window == window && known.keyboardHook == hook) return known.watched;
+  const bool watched = GetPropA(master, keysmon::kWatchedPropName) != nullptr;
+  g_watched = Watched{window, hook, watched};
+  return watched;
+}
+
+// The system ends a send's wait about a millisecond after its time-out: asking for one less keeps
+// the wait within the bound.
+constexpr UINT kSendTimeoutMs = keysmon::kMasterTimeoutMs - 1;
+
+// The usual question to a watched master: one send with a time-out.
+bool AskWatchedMaster(HWND master, UINT message, WPARAM wParam, LPARAM lParam, std::uint32_t cookie) {
+  const std::uint64_t sent = Stamp();
+  DWORD_PTR answer = 0;
+  if (SendMessageTimeoutA(master, message, wParam, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG, kSendTimeoutMs,
+                          &answer))
+    return answer == 1;
+  if (GetLastError() != ERROR_TIMEOUT || !IsWindow(master)) return false;  // no master to tell
+  BeginSilence(master, message, cookie);
+  if (wParam <= 0xFF) {
+    const WPARAM late = static_cast<WPARAM>((sent & kStampMask) << 8) | wParam;
+    SendMessageCallbackA(master, LateMessage(), late, lParam, MasterAnswered, cookie);
+  } else {
+    SendMessageCallbackA(master, message, wParam, lParam, MasterAnswered, cookie);
+  }
+  return false;
+}
+
+// Asks the master about one input event; an answer that comes too late counts as 0.
 bool MasterSaysSwallow(WPARAM wParam, LPARAM lParam) {
   const HWND master = FromBits<HWND>(Load(kMasterWindow));
   if (!master) return false;
@@ -145,6 +214,7 @@ bool MasterSaysSwallow(WPARAM wParam, LPARAM lParam) {
     SendMessageCallbackA(master, message, wParam, lParam, MasterAnswered, wait.cookie);
     return false;
   }
+  if (IsWatched(master)) return AskWatchedMaster(master, message, wParam, lParam, wait.cookie);
   if (g_waitSlot == TLS_OUT_OF_INDEXES) return false;
   wait.outer = static_cast<PendingAnswer *>(TlsGetValue(g_waitSlot));
   TlsSetValue(g_waitSlot, &wait);
@@ -168,6 +238,136 @@ bool MasterSaysSwallow(WPARAM wParam, LPARAM lParam) {
   }
   TlsSetValue(g_waitSlot, wait.outer);
   return wait.answered && wait.result == 1;
+}
+
+// In the master's process: the master window's procedure is wrapped while it is the master, to
+// keep the last notifications it received and to take late ones.
+struct Receipt {
+  std::uint64_t stamp;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+constexpr unsigned kReceipts = 32;
+Receipt g_receipts[kReceipts]{};
+unsigned g_nextReceipt = 0;
+
+// Windows whose procedure is or was wrapped. An entry stays active while the wrapper is in the
+// window's chain: one that another wrapper was put on top of stays until its window ends. An
+// inactive entry still knows the procedure, for calls that began before the wrapper came off.
+struct Wrapped {
+  HWND window;
+  WNDPROC original;
+  bool unicode;
+  bool active;
+};
+constexpr int kWrapped = 8;
+Wrapped g_wrapped[kWrapped]{};
+HWND g_watchedWindow = nullptr;  // the master window being watched
+UINT g_watchedMessage = 0;
+UINT g_lateMessage = 0;
+
+Wrapped *FindWrapped(HWND window) {
+  Wrapped *found = nullptr;
+  for (Wrapped &w : g_wrapped)
+    if (w.window == window && (!found || w.active)) found = &w;
+  return found;
+}
+
+Wrapped *FreeEntry(HWND window) {
+  Wrapped *found = nullptr;
+  for (Wrapped &w : g_wrapped)
+    if (!w.active && (!found || w.window == window || !w.window)) found = &w;
+  return found;
+}
+
+LRESULT CallOriginal(const Wrapped &w, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return w.unicode ? CallWindowProcW(w.original, hwnd, msg, wParam, lParam)
+                   : CallWindowProcA(w.original, hwnd, msg, wParam, lParam);
+}
+
+void Receive(WPARAM wParam, LPARAM lParam) {
+  g_receipts[g_nextReceipt++ % kReceipts] = Receipt{Stamp(), wParam, lParam};
+}
+
+// A key whose send timed out: the master may have taken it after all (its send waited too little,
+// or the system still delivered it); otherwise it learns it now, in its place. After a wait longer
+// than the stamps' range it is handed over whatever came before.
+LRESULT TakeLate(const Wrapped &w, HWND hwnd, WPARAM late, LPARAM lParam) {
+  const WPARAM key = late & 0xFF;
+  const std::uint64_t now = Stamp();
+  const std::uint64_t sent =
+      now - ((static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(late >> 8)) & kStampMask);
+  for (const Receipt &r : g_receipts)
+    if (r.stamp >= sent && r.wParam == key && r.lParam == lParam) return 0;
+  Receive(key, lParam);
+  return CallOriginal(w, hwnd, g_watchedMessage, key, lParam);
+}
+
+LRESULT CALLBACK WatchProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+void Unwrap(Wrapped &w) {
+  const LONG_PTR current = w.unicode ? GetWindowLongPtrW(w.window, GWLP_WNDPROC)
+                                     : GetWindowLongPtrA(w.window, GWLP_WNDPROC);
+  if (current != reinterpret_cast<LONG_PTR>(&WatchProc)) return;  // wrapped again on top: stays
+  if (w.unicode)
+    SetWindowLongPtrW(w.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(w.original));
+  else
+    SetWindowLongPtrA(w.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(w.original));
+  w.active = false;
+}
+
+void Unwatch() {
+  const HWND window = g_watchedWindow;
+  if (!window) return;
+  g_watchedWindow = nullptr;
+  RemovePropA(window, keysmon::kWatchedPropName);
+  Wrapped *w = FindWrapped(window);
+  if (w && w->active) Unwrap(*w);
+}
+
+LRESULT CALLBACK WatchProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Wrapped *w = FindWrapped(hwnd);
+  if (!w) return DefWindowProcA(hwnd, msg, wParam, lParam);  // cannot happen: wrapped windows are listed
+  if (hwnd == g_watchedWindow && w->active) {
+    if (msg == g_watchedMessage) Receive(wParam, lParam);
+    else if (msg == g_lateMessage && g_lateMessage != 0) return TakeLate(*w, hwnd, wParam, lParam);
+  }
+  if (msg == WM_NCDESTROY && w->active) {
+    if (hwnd == g_watchedWindow) Unwatch();
+    if (w->active) Unwrap(*w);
+    w->active = false;  // the window ends: its entry is free whatever is on top
+  }
+  return CallOriginal(*w, hwnd, msg, wParam, lParam);
+}
+
+// Watches a master window of this process; any other master is asked the slower way.
+void Watch(HWND master, UINT message) {
+  DWORD pid = 0;
+  if (!master || !GetWindowThreadProcessId(master, &pid) || pid != GetCurrentProcessId()) {
+    Unwatch();
+    return;
+  }
+  if (master != g_watchedWindow) Unwatch();
+  g_watchedMessage = message;
+  g_lateMessage = LateMessage();
+  if (master == g_watchedWindow) return;
+  Wrapped *w = FindWrapped(master);
+  if (!w || !w->active) {
+    w = FreeEntry(master);
+    if (!w) return;  // too many windows wrapped: not watched
+    const bool unicode = IsWindowUnicode(master) != FALSE;
+    const LONG_PTR original =
+        unicode ? SetWindowLongPtrW(master, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchProc))
+                : SetWindowLongPtrA(master, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchProc));
+    if (!original) return;
+    // The wrapper must outlive any unloading of this library while the window lives.
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCSTR>(&WatchProc), &self);
+    *w = Wrapped{master, reinterpret_cast<WNDPROC>(original), unicode, true};
+  }
+  g_watchedWindow = master;
+  SetPropA(master, keysmon::kWatchedPropName, reinterpret_cast<HANDLE>(1));
 }
 
 // Only HC_ACTION is the keystroke being taken from the queue. HC_NOREMOVE comes from a peek that
@@ -284,13 +484,16 @@ extern "C" void WINAPI StopMonitoring(void) {
 extern "C" void WINAPI SetCallback(HWND master, UINT message) {
   if (!CanWrite()) return;
   // Window last, so that a hook never pairs the new window with an old message number.
+  Watch(master, message);
   Store(kCallbackMessage, message);
   Store(kMasterProcessId, GetCurrentProcessId());
   Store(kMasterWindow, HandleBits(master));
 }
 
 extern "C" void WINAPI ClearCallback(void) {
-  if (CanWrite()) ClearMaster();
+  if (!CanWrite()) return;
+  ClearMaster();
+  Unwatch();
 }
 
 extern "C" HWND WINAPI GetMasterWindow(void) {

@@ -28,6 +28,12 @@ static_assert(offsetof(MonitorBlock, masterWindow) == 12);
 static_assert(offsetof(MonitorBlock, masterProcessId) == 16);
 static_assert(offsetof(MonitorBlock, callbackMessage) == 20);
 
+// A key whose send to the master timed out is queued once more as this registered message, for the
+// library's copy in the master's process; that copy marks the master window it watches with this
+// window property.
+inline constexpr char kLateMessageName[] = "Quillory - Keyboard monitoring late input";
+inline constexpr char kWatchedPropName[] = "Quillory - Keyboard monitoring watched";
+
 // How long a hooked thread waits for the master's answer before the input passes through.
 inline constexpr unsigned kMasterTimeoutMs = 300;
 

@@ -56,7 +56,16 @@ int main() {
                     [&] { master.Run([] { BenchForwardStop(); }); },
                     {},
                     {}});
-  setups.push_back({"QLKeysMon", [&] { master.Bind(); }, [&] { master.Unbind(); }, {}, {}});
+  // ClearCallback at the end: the master window is the monitor's only while it is bound, so the
+  // other hooks talk to the window as it was.
+  setups.push_back({"QLKeysMon",
+                    [&] { master.Bind(); },
+                    [&] {
+                      master.Unbind();
+                      master.Run([] { ClearCallback(); });
+                    },
+                    {},
+                    {}});
   // What the monitor did per key before it stopped waiting on a frozen master: one bounded send.
   setups.push_back({"bounded send",
                     [&] { master.Run([&] { BenchBoundedStart(master.Window(), master.Message()); }); },

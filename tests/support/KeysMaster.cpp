@@ -11,9 +11,10 @@ namespace {
 constexpr UINT kRunMessage = WM_APP + 10;   // lParam: const std::function<void()> *
 constexpr UINT kHangMessage = WM_APP + 11;  // lParam: event to set once hanging
 constexpr char kMasterClass[] = "QLTestKeysMaster";
+constexpr wchar_t kUnicodeMasterClass[] = L"QLTestKeysMasterW";
 }  // namespace
 
-KeysMaster::KeysMaster(UINT message) : message_(message) {
+KeysMaster::KeysMaster(UINT message, bool unicode) : message_(message), unicode_(unicode) {
   release_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
   HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   thread_ = std::thread([this, ready] { ThreadMain(ready); });
@@ -37,13 +38,24 @@ KeysMaster::~KeysMaster() {
 }
 
 void KeysMaster::ThreadMain(HANDLE ready) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = Proc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = kMasterClass;
-  RegisterClassA(&wc);  // fails harmlessly when a second master registers it again
-  window_ = CreateWindowExA(0, kMasterClass, "Keys master", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                            nullptr, wc.hInstance, this);
+  // Registering a class again fails harmlessly when a second master does it.
+  if (unicode_) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kUnicodeMasterClass;
+    RegisterClassW(&wc);
+    window_ = CreateWindowExW(0, kUnicodeMasterClass, L"Keys master", WS_OVERLAPPED, 0, 0, 10, 10,
+                              nullptr, nullptr, wc.hInstance, this);
+  } else {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kMasterClass;
+    RegisterClassA(&wc);
+    window_ = CreateWindowExA(0, kMasterClass, "Keys master", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                              nullptr, wc.hInstance, this);
+  }
   SetEvent(ready);
   if (!window_) return;
   MSG msg;
@@ -79,7 +91,8 @@ LRESULT CALLBACK KeysMaster::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       PostQuitMessage(0);
       return 0;
   }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
+  return IsWindowUnicode(hwnd) ? DefWindowProcW(hwnd, msg, wParam, lParam)
+                               : DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 void KeysMaster::Run(const std::function<void()> &fn) {

@@ -27,7 +27,8 @@ class KeysMaster {
   // How the master answers each notification (default: 0, let everything through).
   using Answer = std::function<LRESULT(WPARAM wParam, LPARAM lParam)>;
 
-  explicit KeysMaster(UINT message = WM_QL_KEYSTROKE);
+  // unicode: a Unicode window, as programs built for Unicode have.
+  explicit KeysMaster(UINT message = WM_QL_KEYSTROKE, bool unicode = false);
   ~KeysMaster();  // releases a hang, clears the callback if it is still ours, unbinds, ends the thread
   KeysMaster(const KeysMaster &) = delete;
   KeysMaster &operator=(const KeysMaster &) = delete;
@@ -57,6 +58,7 @@ class KeysMaster {
   void ThreadMain(HANDLE ready);
 
   UINT message_;
+  bool unicode_;
   HWND window_ = nullptr;
   std::thread thread_;
   mutable std::mutex mutex_;

@@ -150,6 +150,81 @@ TEST_F(FrozenMasterTest, ASlowMasterThatAnswersWithinTheBoundIsWaitedForEveryTim
   EXPECT_EQ(AsSeen(WithoutSentinel(master.Received())), Taps("SASAS"));
 }
 
+// A master slower than the bound took the key before the send gave up on it: the key queued
+// again after the time-out is not handed to it a second time, and answers that come too late
+// swallow nothing.
+TEST_F(FrozenMasterTest, AMasterSlowerThanTheBoundSeesEachKeyOnce) {
+  KeysMaster master;
+  master.SetAnswer([](WPARAM vk, LPARAM flags) -> LRESULT {
+    Sleep(keysmon::kMasterTimeoutMs * 3 / 2);
+    return vk == 'S' && !(flags & kReleased);
+  });
+  master.Bind();
+  const std::string keys = "SO";
+  TypeAndWait(keys);
+  ExpectTyped(keys);
+  ASSERT_TRUE(Settle());
+  // The sentinel's press and release come after everything else from the same thread.
+  ASSERT_TRUE(master.WaitForCount(2 * keys.size() + 2, 20000));
+  EXPECT_EQ(AsSeen(WithoutSentinel(master.Received())), Taps(keys));
+}
+
+// Programs built for Unicode have Unicode windows: such a master is watched and answered alike.
+TEST_F(FrozenMasterTest, AUnicodeMasterWindowIsAnsweredAndLearnsItsLateKeysAlike) {
+  KeysMaster master(WM_QL_KEYSTROKE, true);
+  ASSERT_TRUE(IsWindowUnicode(master.Window()));
+  const LONG_PTR procedure = GetWindowLongPtrW(master.Window(), GWLP_WNDPROC);
+  master.SetAnswer([](WPARAM vk, LPARAM flags) -> LRESULT { return vk == 'D' && !(flags & kReleased); });
+  master.Bind();
+  EXPECT_NE(GetPropA(master.Window(), keysmon::kWatchedPropName), nullptr);
+  EXPECT_TRUE(IsWindowUnicode(master.Window()));  // and stays one
+  typist_->Clear();
+  ASSERT_TRUE(TypeKeys("DE"));
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(typist_->Chars(), "e");
+
+  master.Clear();
+  master.Hang();
+  const std::string keys = "UNICODE";
+  TypeAndWait(keys);
+  ExpectTyped(keys);
+  EXPECT_LE(FullWaits(), 1u);
+  master.Release();
+  ASSERT_TRUE(master.WaitForCount(2 * keys.size()));
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(AsSeen(WithoutSentinel(master.Received())), Taps(keys));
+
+  // No longer the master: the window is left as it was.
+  master.Run([] { ClearCallback(); });
+  EXPECT_EQ(GetPropA(master.Window(), keysmon::kWatchedPropName), nullptr);
+  EXPECT_EQ(GetWindowLongPtrW(master.Window(), GWLP_WNDPROC), procedure);
+  EXPECT_TRUE(IsWindowUnicode(master.Window()));
+}
+
+// A master window that the library does not watch (one bound from another process) is asked the
+// slower way, which loses no key either.
+TEST_F(FrozenMasterTest, AMasterWindowThatIsNotWatchedStillLearnsEveryKeyOnceInOrder) {
+  KeysMaster master;
+  master.SetAnswer([](WPARAM vk, LPARAM flags) -> LRESULT { return vk == 'N' && !(flags & kReleased); });
+  master.Bind();
+  ASSERT_NE(RemovePropA(master.Window(), keysmon::kWatchedPropName), nullptr);
+  typist_->Clear();
+  ASSERT_TRUE(TypeKeys("NO"));
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(typist_->Chars(), "o");
+
+  master.Clear();
+  master.Hang();
+  const std::string keys = "UNWATCHED";
+  TypeAndWait(keys);
+  ExpectTyped(keys);
+  EXPECT_LE(FullWaits(), 1u);
+  master.Release();
+  ASSERT_TRUE(master.WaitForCount(2 * keys.size()));
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(AsSeen(WithoutSentinel(master.Received())), Taps(keys));
+}
+
 TEST_F(FrozenMasterTest, AMasterProcessFrozenByAnotherProcessLearnsItsKeysWhenThawed) {
   KeysMasterProcess frozenMaster;
   ASSERT_TRUE(frozenMaster.Start());
