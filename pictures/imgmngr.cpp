@@ -323,7 +323,6 @@ void FillBox(HDC dc, int left, int top, int right, int bottom, COLORREF colour) 
 
 // ---- text ----
 
-
 namespace {
 
 // The DrawText flags whose output the quick paths below reproduce line by line.
@@ -797,7 +796,10 @@ void DrawEmbossedText(HDC dc, int x, int y, HFONT font, COLORREF face, COLORREF 
   // Drawing the glyphs nine times is what makes a long text slow: where the surface allows,
   // they are drawn once and the passes composed from that.
   SIZE target{};
-  const int depth = TargetDepth(dc, target);
+  // The glyphs are drawn elsewhere: only a plainly set up context gets them alike.
+  const bool plainContext = GetMapMode(dc) == MM_TEXT && GetTextAlign(dc) == (TA_LEFT | TA_TOP | TA_NOUPDATECP) &&
+                            GetTextCharacterExtra(dc) == 0;
+  const int depth = plainContext ? TargetDepth(dc, target) : 0;
   bool done = false;
   if ((depth == 32 || depth == 24) && HaveSse2()) done = DrawComposed(dc, target, x, y, colours, text, flags);
   else if (depth == 1 && face == highlight && face == shadow) done = DrawMonoUnion(dc, target, x, y, face, text, flags);
