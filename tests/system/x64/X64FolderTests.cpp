@@ -141,12 +141,12 @@ std::string ReadAll(const std::string &path) {
 
 bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// DragDropPeer.exe (a 32-bit test helper) as a recording drop target; this program imports no
-// library of ours, so it starts it itself.
+// DragDropPeer.exe (a 32-bit test helper) or its 64-bit build as a recording drop target or a
+// source of file drags; this program imports no library of ours, so it starts it itself.
 class TPeer {
  public:
-  bool Start(const std::string &args) {
-    const std::string exe = TestExecutablesDir() + "\\DragDropPeer.exe";
+  bool Start(const std::string &args, bool x64 = false) {
+    const std::string exe = TestExecutablesDir() + (x64 ? "\\x64\\DragDropPeer64.exe" : "\\DragDropPeer.exe");
     std::string line = "\"" + exe + "\" " + args;
     STARTUPINFOA si{};
     si.cb = sizeof si;
@@ -178,8 +178,8 @@ void Glide(POINT from, POINT to, int steps) {
   }
 }
 
-// The top clip dragged with the mouse out of the 64-bit board into a window of another (32-bit)
-// program: its formats and bytes arrive, and with Ctrl the clip file, written as a folder writes it,
+// The top clip dragged with the mouse out of the 64-bit board into a window of another (32-bit or
+// 64-bit) program: its formats and bytes arrive, and with Ctrl the clip file, written as a folder writes it,
 // equals the one the bridge's SaveClip writes. Then a clip file dragged by that program onto the
 // board's list is loaded.
 TEST(X64Folder, AClipDraggedOutOfThe64BitBoardIntoAnotherProgram) {
@@ -198,11 +198,20 @@ TEST(X64Folder, AClipDraggedOutOfThe64BitBoardIntoAnotherProgram) {
     MoveWindow(view.host->Window(), 20, 20, 740, 560, TRUE);
     ShowWindow(view.host->Window(), SW_SHOW);
     const RECT target{800, 100, 1200, 400};
-    for (const bool ctrl : {false, true}) {
-      SCOPED_TRACE(ctrl ? "with Ctrl, as a file" : "its formats");
+    const struct {
+      const char *name;
+      bool ctrl, x64Target;
+    } cases[] = {
+        {"its formats, into a 32-bit program", false, false},
+        {"with Ctrl, as a file, into a 32-bit program", true, false},
+        {"with Ctrl, as a file, into a 64-bit program", true, true},
+    };
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.name);
+      const bool ctrl = c.ctrl;
       const std::string dir = MakeTempDir("x64-drag");
       auto peer = std::make_unique<TPeer>();
-      ASSERT_TRUE(peer->Start("target \"" + dir + "\" 800 100 400 300"));
+      ASSERT_TRUE(peer->Start("target \"" + dir + "\" 800 100 400 300", c.x64Target));
       bool entered = false;
       // A gesture that never became a drag (a loaded machine) is made again, at most three times.
       for (int attempt = 0; attempt < 3 && !entered; ++attempt) {
@@ -229,7 +238,7 @@ TEST(X64Folder, AClipDraggedOutOfThe64BitBoardIntoAnotherProgram) {
           entered = WaitUntil([&] { return Exists(dir + "\\enter.txt"); }, 5000);
           if (entered) {
             Glide(centre, {centre.x + 10, centre.y + 10}, 4);
-            if (ctrl) RequestScreenshot("x64-drag-over-target", 100);
+            if (ctrl && !c.x64Target) RequestScreenshot("x64-drag-over-target", 100);
           } else {
             TapKey(VK_ESCAPE);
           }
