@@ -25,7 +25,9 @@ using bench::MeasureKey;
 
 namespace {
 
-constexpr int kRounds = 25;
+// As many rounds as one typing application's log holds (8192 messages): 46 x 4 setups x 20 keys
+// pressed and released.
+constexpr int kRounds = 45;
 constexpr int kKeysPerRound = 20;
 
 struct Setup {
