@@ -143,6 +143,8 @@ TEST_F(HostilePeerTest, RandomRequestsScribblesAndNestedRequestsLeaveQuilloryWho
   std::printf("%d sent, %d not answered in time, %d fired back, %zu boxes closed\n", sent, unanswered, fired,
               boxes.Count());
   EXPECT_GT(fired, 0) << "no request came back from inside a notification";
+  // Its deletes and activations would race with the checks below.
+  EXPECT_TRUE(firing.Stop());
 
   // Afterwards: prompt, sane, still capturing, and it unloads cleanly.
   shared->OwnerWnd = ownerWnd;
