@@ -85,6 +85,20 @@ class FrozenMasterTest : public KeysMonTest {
     EXPECT_EQ(typist_->Events(WM_KEYDOWN).size(), keys.size());
     EXPECT_EQ(typist_->Events(WM_KEYUP).size(), keys.size());
   }
+
+  // Keys typed while the master hangs arrive at once and whole; released, it learns each of them
+  // once, in order.
+  void ExpectKeysLearntLate(KeysMaster &master, const std::string &keys) {
+    master.Clear();
+    master.Hang();
+    TypeAndWait(keys);
+    ExpectTyped(keys);
+    EXPECT_LE(FullWaits(), 1u);
+    master.Release();
+    ASSERT_TRUE(master.WaitForCount(2 * keys.size()));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(AsSeen(WithoutSentinel(master.Received())), Taps(keys));
+  }
 };
 
 TEST_F(FrozenMasterTest, AHungMasterCostsOneWaitAndLearnsEveryKeyOnceInOrderWhenItAnswersAgain) {
@@ -182,17 +196,7 @@ TEST_F(FrozenMasterTest, AUnicodeMasterWindowIsAnsweredAndLearnsItsLateKeysAlike
   ASSERT_TRUE(TypeKeys("DE"));
   ASSERT_TRUE(Settle());
   EXPECT_EQ(typist_->Chars(), "e");
-
-  master.Clear();
-  master.Hang();
-  const std::string keys = "UNICODE";
-  TypeAndWait(keys);
-  ExpectTyped(keys);
-  EXPECT_LE(FullWaits(), 1u);
-  master.Release();
-  ASSERT_TRUE(master.WaitForCount(2 * keys.size()));
-  ASSERT_TRUE(Settle());
-  EXPECT_EQ(AsSeen(WithoutSentinel(master.Received())), Taps(keys));
+  ASSERT_NO_FATAL_FAILURE(ExpectKeysLearntLate(master, "UNICODE"));
 
   // No longer the master: the window is left as it was.
   master.Run([] { ClearCallback(); });
@@ -212,17 +216,7 @@ TEST_F(FrozenMasterTest, AMasterWindowThatIsNotWatchedStillLearnsEveryKeyOnceInO
   ASSERT_TRUE(TypeKeys("NO"));
   ASSERT_TRUE(Settle());
   EXPECT_EQ(typist_->Chars(), "o");
-
-  master.Clear();
-  master.Hang();
-  const std::string keys = "UNWATCHED";
-  TypeAndWait(keys);
-  ExpectTyped(keys);
-  EXPECT_LE(FullWaits(), 1u);
-  master.Release();
-  ASSERT_TRUE(master.WaitForCount(2 * keys.size()));
-  ASSERT_TRUE(Settle());
-  EXPECT_EQ(AsSeen(WithoutSentinel(master.Received())), Taps(keys));
+  ASSERT_NO_FATAL_FAILURE(ExpectKeysLearntLate(master, "UNWATCHED"));
 }
 
 TEST_F(FrozenMasterTest, AMasterProcessFrozenByAnotherProcessLearnsItsKeysWhenThawed) {
