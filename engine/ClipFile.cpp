@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/props.h"
+#include "common/SharedBrickBlocks.h"
 #include "common/files.h"
 #include "engine/ClipFileFormat.h"
 
@@ -116,9 +117,9 @@ bool ReadInto(TMultyClip &clip, const char *path) {
     const clipfile::InRecord &record = records[i];
     if (record.dataSize == 0 || formats[i] == 0) continue;
     // Straight into the brick's own block: no temporary copy of up to 8 MiB.
-    void *block = GlobalAlloc(GMEM_FIXED, record.dataSize);
+    void *block = sharedbricks::AllocBrickBlock(record.dataSize);
     if (!block || !ReadFromHandle(file.get(), record.dataOffset, block, record.dataSize)) {
-      if (block) GlobalFree(block);
+      sharedbricks::FreeBrickBlock(block);
       ResetClip(clip);
       return false;
     }

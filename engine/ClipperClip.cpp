@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/ClipperEngine.h"
+#include "common/SharedBrickBlocks.h"
 #include "engine/PrivateCopies.h"
 
 namespace {
@@ -19,7 +20,7 @@ std::string RegisteredFormatName(uint32_t format) {
 }
 
 void FreeBrick(TClipData *brick) {
-  if (brick->Data) GlobalFree(brick->Data);
+  sharedbricks::FreeBrickBlock(brick->Data);
   delete brick;
 }
 
@@ -97,8 +98,7 @@ enum class TBrickOutcome { Added, NotRendered, OutOfMemory };
 
 TBrickOutcome AddBrickFrom(TMultyClip &clip, uint32_t format, const char *name, HANDLE handle,
                            const void *bytes, uint32_t size) {
-  // GlobalAlloc of 0 bytes hands out a discarded handle, not a block.
-  void *data = GlobalAlloc(GMEM_FIXED, size ? size : 1);
+  void *data = sharedbricks::AllocBrickBlock(size);
   if (!data) return TBrickOutcome::OutOfMemory;
 
   bool filled = true;
@@ -117,7 +117,7 @@ TBrickOutcome AddBrickFrom(TMultyClip &clip, uint32_t format, const char *name, 
     if (source) GlobalUnlock(handle);
   }
   if (!filled) {
-    GlobalFree(data);
+    sharedbricks::FreeBrickBlock(data);
     return TBrickOutcome::NotRendered;
   }
   // AdoptBrick frees the block when the brick's record cannot be made.
@@ -146,7 +146,7 @@ TClipData *AdoptBrick(TMultyClip &clip, uint32_t format, const char *name, void 
     if (format == CF_TEXT) text = MakeClipText(static_cast<const char *>(data), size);
   } catch (...) {
     delete brick;
-    GlobalFree(data);
+    sharedbricks::FreeBrickBlock(data);
     return nullptr;
   }
   brick->Format = format;

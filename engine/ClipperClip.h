@@ -11,7 +11,7 @@ struct TClipData {
   uint32_t Format = 0;
   std::string FormatName;  // registered name; empty for standard formats
   uint32_t Size = 0;
-  void *Data = nullptr;    // fixed global block of exactly Size bytes, owned by the brick
+  void *Data = nullptr;    // fixed block of exactly Size bytes, owned by the brick (SharedBrickBlocks)
   TClipData *Next = nullptr;  // towards the tail (older additions)
   TClipData *Prev = nullptr;  // towards the head
 };

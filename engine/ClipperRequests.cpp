@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "common/QLProtocol.h"
+#include "common/SharedBrickBlocks.h"
 #include "common/clipsRiverurov.h"
 #include "engine/ClipperWnd.h"
 
@@ -82,6 +83,10 @@ void TClipperWnd::WMSeekBrick(TMessage &msg) {
   SeekClip = Arg(msg.WParam);
   SeekBrick = Arg(msg.LParam);
   msg.Result = 0;
+  // A brick in a section of its own is mapped and copied by the viewer itself.
+  const TMultyClip *clip = Stack.Clip(SeekClip);
+  if (const TClipData *brick = clip ? BrickAt(*clip, SeekBrick) : nullptr)
+    sharedbricks::PublishBrickTicket(GetBrickDataBufPtr(), brick->Data);
 }
 
 void TClipperWnd::WMGetBrickData(TMessage &msg) {

@@ -8,6 +8,7 @@
 #include "riverurov/RiverurovBridge.h"
 #include "riverurov/RiverurovLogic.h"
 #include "riverurov/RiverurovShared.h"
+#include "riverurov/RiverurovSharedBricks.h"
 
 namespace riverurov {
 
@@ -48,6 +49,7 @@ bool ReadBrick(TSharedLayout *s, DWORD clip, DWORD brick, DWORD count, uint8_t *
     if (!seeked) {
       // The owner keeps one seek for everybody; the brick lock keeps other viewers' seeks out.
       seekSerial = Bump(s->BrickSeekSerial);
+      ClearBrickTicket(s->BrickData);
       LRESULT ignored;
       if (!AskOwner(WM_QL_SEEKBRICK, clip, brick, ignored)) return false;
       if (Read(s->BrickSeekSerial) != seekSerial) {
@@ -55,6 +57,8 @@ bool ReadBrick(TSharedLayout *s, DWORD clip, DWORD brick, DWORD count, uint8_t *
         continue;
       }
       seeked = true;
+      // The owner answered with a ticket: the brick is mapped and copied here in one piece.
+      if (offset == 0 && CopySharedBrick(s->BrickData, count, dest)) return true;
     }
     const DWORD most = BrickRequestSize(Read(s->BrickDataSize), BrickChunkSize);
     const DWORD chunk = count - offset < most ? count - offset : most;

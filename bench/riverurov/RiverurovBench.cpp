@@ -19,7 +19,14 @@ namespace {
 constexpr DWORD BigBrick = 8u << 20;
 constexpr DWORD ChunkSize = BrickDataBufferSize;  // what one request 1238 may copy
 
+std::string Micros(double us) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f us", us);
+  return text;
+}
+
 // Medians of value and floor measured in alternation, so that both see the same machine load.
+// A target of 0 prints the figures as a note.
 void Compare(const char *name, int runs, const std::function<void()> &value,
              const std::function<void()> &floor, double target) {
   std::vector<double> v, f;
@@ -33,58 +40,60 @@ void Compare(const char *name, int runs, const std::function<void()> &value,
   }
   std::sort(v.begin(), v.end());
   std::sort(f.begin(), f.end());
-  bench::Report(name, v[v.size() / 2], f[f.size() / 2], target);
-}
-
-// A second thread that runs one job when asked, so that two copies can be timed at once.
-class TWorker {
- public:
-  TWorker() {
-    go_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    done_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (go_ && done_) thread_ = CreateThread(nullptr, 0, &TWorker::Main, this, 0, nullptr);
+  const double median = v[v.size() / 2], floorMedian = f[f.size() / 2];
+  if (target > 0) {
+    bench::Report(name, median, floorMedian, target);
+    return;
   }
-  ~TWorker() {
-    if (thread_) {
-      Start(nullptr);  // no job: the thread ends
-      WaitForSingleObject(thread_, INFINITE);
-      CloseHandle(thread_);
-    }
-    if (go_) CloseHandle(go_);
-    if (done_) CloseHandle(done_);
-  }
-  bool Ready() const { return thread_ != nullptr; }
-  void Start(std::function<void()> job) {
-    job_ = std::move(job);
-    SetEvent(go_);
-  }
-  void Wait() { WaitForSingleObject(done_, INFINITE); }
-
- private:
-  static DWORD WINAPI Main(void *self) {
-    auto *w = static_cast<TWorker *>(self);
-    for (;;) {
-      WaitForSingleObject(w->go_, INFINITE);
-      if (!w->job_) return 0;
-      w->job_();
-      SetEvent(w->done_);
-    }
-  }
-  HANDLE go_ = nullptr, done_ = nullptr, thread_ = nullptr;
-  std::function<void()> job_;
-};
-
-std::string Micros(double us) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.0f us", us);
-  return text;
+  char ratio[32];
+  std::snprintf(ratio, sizeof ratio, "%.2f", median / floorMedian);
+  bench::Note(std::string("riverurov: ") + name + ": " + Micros(median) + " (floor " + Micros(floorMedian) +
+              ", ratio " + ratio + ")");
 }
 
 }  // namespace
 
+// 8 MiB brick reads against the floor of one copy out of a shared mapping plus one bare round
+// trip. `args` picks how the test owner keeps the brick.
+bool CompareBrickReads(const char *name, const std::string &args, double target) {
+  testsupport::TestOwnerProcess owner;
+  if (!owner.Start("--clips 5 --big " + std::to_string(BigBrick) + args)) {
+    bench::Note("riverurov: the test owner did not start");
+    return false;
+  }
+  HWND echo = owner.Window();
+  std::vector<uint8_t> dest(BigBrick, 0);
+  const double start = bench::NowMicroseconds();
+  if (!GetBrickData(1, 0, BigBrick, dest.data())) {
+    bench::Note("riverurov: GetBrickData failed");
+    return false;
+  }
+  const double first = bench::NowMicroseconds() - start;
+  HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, BigBrick, nullptr);
+  auto *from = section ? static_cast<uint8_t *>(MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, BigBrick)) : nullptr;
+  if (!from) {
+    bench::Note("riverurov: no mapping for the floor");
+    if (section) CloseHandle(section);
+    return false;
+  }
+  std::memset(from, 1, BigBrick);
+  Compare(name, 41, [&] { GetBrickData(1, 0, BigBrick, dest.data()); },
+          [&] {
+            SendMessageA(echo, WM_NULL, 0, 0);
+            std::memcpy(dest.data(), from, BigBrick);
+          },
+          target);
+  bench::Note(std::string("riverurov: ") + name + ": the first read " + Micros(first) +
+              " (the brick's pages mapped into this process then)");
+  UnmapViewOfFile(from);
+  CloseHandle(section);
+  owner.Stop();
+  return true;
+}
+
 int main() {
   testsupport::TestOwnerProcess owner;
-  if (!owner.Start("--clips 5 --big " + std::to_string(BigBrick))) {
+  if (!owner.Start("--clips 5")) {
     bench::Note("riverurov: the test owner did not start");
     return 1;
   }
@@ -103,53 +112,11 @@ int main() {
           },
           1.5);
 
-  std::vector<uint8_t> dest(BigBrick, 0);
-  if (!GetBrickData(1, 0, BigBrick, dest.data())) {
-    bench::Note("riverurov: GetBrickData failed");
-    return 1;
-  }
-  // The floor: the same bytes copied out of a shared mapping in one piece, plus one bare round
-  // trip (what any bridge through shared memory needs at the least).
-  HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, BigBrick, nullptr);
-  auto *from = section ? static_cast<uint8_t *>(MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, BigBrick)) : nullptr;
-  if (!from) {
-    bench::Note("riverurov: no mapping for the floor");
-    return 1;
-  }
-  std::memset(from, 1, BigBrick);
-  bench::Note("riverurov: brick requests of up to " + std::to_string(ChunkSize) + " bytes");
-  Compare("Riverurov GetBrickData 8 MiB", 41, [&] { GetBrickData(1, 0, BigBrick, dest.data()); },
-          [&] {
-            roundTrip();
-            std::memcpy(dest.data(), from, BigBrick);
-          },
-          1.3);
-  // Where the brick's time goes: the owner copies into the shared buffer and the viewer out of it,
-  // two copies against the floor's one. Whether they could overlap depends on a second core
-  // being free: the same two copies on two threads at once show what this machine gives.
-  {
-    std::vector<uint8_t> brick(BigBrick, 2), other(BigBrick, 3), out(BigBrick, 4);
-    const double one = bench::MedianMicros(21, [&] { std::memcpy(dest.data(), from, BigBrick); });
-    const double serial = bench::MedianMicros(21, [&] {
-      std::memcpy(from, brick.data(), BigBrick);
-      std::memcpy(dest.data(), from, BigBrick);
-    });
-    TWorker worker;
-    if (!worker.Ready()) {
-      bench::Note("riverurov: no second thread for the copies at once");
-      return 1;
-    }
-    const double parallel = bench::MedianMicros(21, [&] {
-      worker.Start([&] { std::memcpy(from, brick.data(), BigBrick); });
-      std::memcpy(out.data(), other.data(), BigBrick);
-      worker.Wait();
-    });
-    bench::Note("riverurov: one 8 MiB copy " + Micros(one) + "; owner's copy then viewer's " + Micros(serial) +
-                "; two 8 MiB copies on two threads at once " + Micros(parallel) +
-                " (near the single copy only when a second core is free)");
-  }
-  UnmapViewOfFile(from);
-  CloseHandle(section);
   owner.Stop();
+  // Big bricks are kept in sections, as Quillory keeps them: the viewer maps and copies once.
+  if (!CompareBrickReads("Riverurov GetBrickData 8 MiB", " --shared-bricks", 1.3)) return 1;
+  // For comparison, an owner that answers through the brick data buffer only (two copies).
+  bench::Note("riverurov: brick requests of up to " + std::to_string(ChunkSize) + " bytes");
+  if (!CompareBrickReads("GetBrickData 8 MiB through the buffer", "", 0)) return 1;
   return bench::ExitCode();
 }

@@ -116,6 +116,7 @@ TestOwner::TestOwner(std::vector<TestClip> c) : clips(std::move(c)) {
 TestOwner::~TestOwner() {
   Deactivate();
   DestroyWnd();
+  for (auto &[where, block] : sharedBlocks_) sharedbricks::FreeBrickBlock(block);
 }
 
 void TestOwner::Activate() {
@@ -128,6 +129,21 @@ void TestOwner::Deactivate() {
   if (!active_) return;
   active_ = false;
   ::Deactivate();
+}
+
+void TestOwner::PublishSharedBrick(const TestBrick &b) {
+  if (b.data.size() < sharedbricks::MinSharedSize) return;
+  void *&block = sharedBlocks_[{seekClip_, seekBrick_}];
+  if (!block) {
+    block = sharedbricks::AllocBrickBlock(static_cast<uint32_t>(b.data.size()));
+    if (!block) return;
+    std::memcpy(block, b.data.data(), b.data.size());
+  }
+  const sharedbricks::TBlockTag *tag = sharedbricks::SharedTagOf(block);
+  if (!tag) return;
+  sharedbricks::TBlockTag ticket = *tag;
+  if (alterTicket) alterTicket(ticket);
+  std::memcpy(GetBrickDataBufPtr(), &ticket, sizeof ticket);
 }
 
 int TestOwner::RequestCount(UINT msg) const {
@@ -211,6 +227,8 @@ LRESULT TestOwner::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_QL_SEEKBRICK:
       seekClip_ = index;
       seekBrick_ = static_cast<uint32_t>(lParam);
+      if (const TestBrick *b = brick(seekClip_, seekBrick_); b && sharedBricks)
+        PublishSharedBrick(*b);
       return 0;
     case WM_QL_GETBRICKDATA: {
       if (brickDelayMs) Sleep(brickDelayMs);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "common/QLWindow.h"
+#include "common/SharedBrickBlocks.h"
 
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,11 @@ class TestOwner : public TWindow {
   bool dropSavedFile = false;  // 1240 answers 1 but deletes the file it wrote
   bool saveBricks = false;     // a save writes every brick's bytes after the text
   DWORD brickDelayMs = 0;  // each 1238 takes this long
+  // Bricks of sharedbricks::MinSharedSize bytes and more are also kept in sections, made at their
+  // first seek, and a seek answers with their ticket, as Quillory's engine does. Tests that change
+  // a brick's bytes afterwards do not use it.
+  bool sharedBricks = false;
+  std::function<void(sharedbricks::TBlockTag &)> alterTicket;  // forges the ticket a seek writes
   // Answer to 1227 instead of the bricks' total, when set (a 64-bit viewer reads answers as 32 bits).
   uint32_t memoryUsedAnswer = 0;
   DWORD slowInfoMs = 0;    // each 1226 pumps messages this long first
@@ -100,10 +106,12 @@ class TestOwner : public TWindow {
  private:
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT HandleCopyData(const COPYDATASTRUCT &data);
+  void PublishSharedBrick(const TestBrick &b);
   bool active_ = false;
   uint32_t seekClip_ = 0;
   uint32_t seekBrick_ = 0;
   std::map<UINT, int> requests_;
+  std::map<std::pair<uint32_t, uint32_t>, void *> sharedBlocks_;
 
   DWORD lastNotifyMs_ = 0;
 };
@@ -137,7 +145,7 @@ class TestHelperProcess {
 
 class TestOwnerProcess : public TestHelperProcess {
  public:
-  // args: "--clips N --big BYTES --save-delay MS --brick-delay MS"
+  // args: "--clips N --big BYTES --save-delay MS --brick-delay MS --shared-bricks"
   bool Start(const std::string &args = "", DWORD timeoutMs = 20000) {
     return TestHelperProcess::Start("RiverurovTestOwner.exe", args, TestOwnerClass, timeoutMs);
   }

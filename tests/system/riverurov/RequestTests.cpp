@@ -1,5 +1,6 @@
 // Requests of viewers answered by an owner in another process through the shared buffers.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,71 @@ TEST_F(RequestTest, ChunkedReadsOfSeveralViewersStayApart) {
   EXPECT_EQ(second.Ask(TestViewerBrickReadsGood), Reads * 4);
   EXPECT_EQ(first.Ask(TestViewerBrickReadsBad), 0);
   EXPECT_EQ(second.Ask(TestViewerBrickReadsBad), 0);
+}
+
+TEST_F(RequestTest, BigBricksKeptInSectionsAreCopiedWithoutTheBuffer) {
+  constexpr uint32_t Big = (3u << 20) + 12345;
+  TestOwnerProcess owner;
+  ASSERT_TRUE(owner.Start("--clips 5 --shared-bricks --big " + std::to_string(Big)));
+  const auto clips = MakeTestClips(5, Big);
+  const std::vector<uint8_t> &want = clips[1].bricks[0].data;
+  std::vector<uint8_t> got(Big);
+  for (int round = 0; round < 2; ++round) {  // the second from the view kept since the first
+    std::fill(got.begin(), got.end(), 0);
+    ASSERT_TRUE(GetBrickData(1, 0, Big, got.data())) << round;
+    EXPECT_TRUE(got == want) << round;
+  }
+  std::vector<uint8_t> head(10);
+  ASSERT_TRUE(GetBrickData(1, 0, 10, head.data()));
+  EXPECT_EQ(head, std::vector<uint8_t>(want.begin(), want.begin() + 10));
+  EXPECT_EQ(owner.Ask(TestOwnerRequestCount, WM_QL_GETBRICKDATA), 0);
+
+  // Small bricks still come through the buffer; a read past the end is refused as before.
+  const std::vector<uint8_t> &text = clips[3].bricks[0].data;
+  std::vector<uint8_t> small(text.size());
+  ASSERT_TRUE(GetBrickData(3, 0, static_cast<DWORD>(small.size()), small.data()));
+  EXPECT_EQ(small, text);
+  std::vector<uint8_t> tooMany(Big + 1, 0xCC);
+  EXPECT_FALSE(GetBrickData(1, 0, Big + 1, tooMany.data()));
+  EXPECT_TRUE(AllZero(tooMany));
+  EXPECT_GE(owner.Ask(TestOwnerRequestCount, WM_QL_GETBRICKDATA), 1);
+}
+
+TEST_F(RequestTest, AForgedTicketFallsBackToTheBuffer) {
+  // The ticket lies in memory any process may write: a section that does not match it in every
+  // field is not read, and the bytes come through the owner's buffer instead.
+  constexpr uint32_t Big = (1u << 20) + 777;
+  const auto clips = MakeTestClips(3, Big);
+  const std::vector<uint8_t> &want = clips[1].bricks[0].data;
+  struct Forgery {
+    const char *name;
+    std::function<void(sharedbricks::TBlockTag &)> alter;
+  } forgeries[] = {
+      {"larger than the section", [](auto &t) { t.Size += 1u << 20; }},
+      {"another serial", [](auto &t) { t.Serial += 1; }},
+      {"another run", [](auto &t) { t.RunTag ^= 0x100; }},
+      {"no such handle", [](auto &t) { t.Section = 0; }},
+      {"another process", [](auto &t) { t.OwnerProcessId = GetCurrentProcessId() + 4; }},
+      {"no magic", [](auto &t) { t.Magic ^= 1; }},
+  };
+  for (const Forgery &f : forgeries) {
+    SCOPED_TRACE(f.name);
+    TestOwner owner(clips);
+    owner.sharedBricks = true;
+    owner.alterTicket = f.alter;
+    owner.Activate();
+    std::vector<uint8_t> got(Big, 0);
+    ASSERT_TRUE(GetBrickData(1, 0, Big, got.data()));
+    EXPECT_TRUE(got == want);
+    EXPECT_GE(owner.RequestCount(WM_QL_GETBRICKDATA), 1);
+  }
+  TestOwner honest(clips);
+  honest.sharedBricks = true;
+  honest.Activate();
+  std::vector<uint8_t> got(Big, 0);
+  ASSERT_TRUE(GetBrickData(1, 0, Big, got.data()));
+  EXPECT_TRUE(got == want);
+  EXPECT_EQ(honest.RequestCount(WM_QL_GETBRICKDATA), 0);
 }
 
 TEST_F(RequestTest, SaveAndLoadPassTheirPathThroughTheTargetPath) {

@@ -216,6 +216,44 @@ TEST_F(ClipsEngineTest, TextUnicodeAndHtmlMakeKinds17AndEveryBrickReadsBack) {
   EXPECT_EQ(data.substr(0, htmlBytes.size()), htmlBytes);
 }
 
+TEST_F(ClipsEngineTest, BigBricksReadBackWholeInTurnAndAfterTheirClipIsReplaced) {
+  // Bricks this big are read by mapping them; the view kept from one read must never answer
+  // for another brick, even one of the same size in the same place.
+  const UINT format = RegisterFormat("Quillory test big brick");
+  auto pattern = [](uint32_t seed, uint32_t size) {
+    Bytes bytes(size, '\0');
+    for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + (i >> 12) + seed * 13);
+    return bytes;
+  };
+  auto brickOf = [&](DWORD clip, const Bytes &want) {
+    Bytes got(want.size(), '\0');
+    const LRESULT brick = AskOwner(clips, WM_QL_FINDBRICKFORMAT, clip, format);
+    const bool read = brick >= 0 && GetBrickSize(clip, static_cast<DWORD>(brick)) == want.size() &&
+                      GetBrickData(clip, static_cast<DWORD>(brick), static_cast<DWORD>(got.size()), got.data());
+    return read && got == want;
+  };
+  const Bytes older = pattern(1, (2u << 20) + 5), newer = pattern(2, (3u << 20) + 11);
+  // Each with a text of its own: bricks of a private format alone do not tell clips apart.
+  Copy({{CF_TEXT, Text0("older")}, {format, older}});
+  Copy({{CF_TEXT, Text0("newer")}, {format, newer}});
+  ASSERT_EQ(Count(), 2u);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(brickOf(0, newer)) << round;
+    EXPECT_TRUE(brickOf(1, older)) << round;
+  }
+  ASSERT_TRUE(brickOf(0, newer));
+  AskOwner(clips, WM_QL_DELETECLIP, 0);
+  const Bytes third = pattern(3, static_cast<uint32_t>(newer.size()));
+  Copy({{CF_TEXT, Text0("third")}, {format, third}});
+  EXPECT_TRUE(brickOf(0, third));
+  EXPECT_TRUE(brickOf(1, older));
+  const LRESULT brick = AskOwner(clips, WM_QL_FINDBRICKFORMAT, 0, format);
+  ASSERT_GE(brick, 0);
+  Bytes tooMany(third.size() + 1, '\x11');
+  EXPECT_FALSE(GetBrickData(0, static_cast<DWORD>(brick), static_cast<DWORD>(tooMany.size()), tooMany.data()));
+  EXPECT_EQ(tooMany, Bytes(tooMany.size(), '\0'));
+}
+
 TEST_F(ClipsEngineTest, DeletingTheTopClipRestoresTheNextUnlessPaused) {
   CopyText("older");
   CopyText("newer");
