@@ -82,15 +82,22 @@ double Median(std::vector<double> v) {
 Pair Interleaved(int runs, const std::function<void()> &prepareA, const std::function<void()> &a,
                  const std::function<void()> &prepareB, const std::function<void()> &b) {
   std::vector<double> timesA, timesB;
+  auto timed = [](const std::function<void()> &prepare, const std::function<void()> &fn,
+                  std::vector<double> &times) {
+    prepare();
+    const double start = bench::NowMicroseconds();
+    fn();
+    times.push_back(bench::NowMicroseconds() - start);
+  };
+  // Each goes first every other time, so that neither gains from what the other left warm.
   for (int i = 0; i < runs; ++i) {
-    prepareA();
-    double start = bench::NowMicroseconds();
-    a();
-    timesA.push_back(bench::NowMicroseconds() - start);
-    prepareB();
-    start = bench::NowMicroseconds();
-    b();
-    timesB.push_back(bench::NowMicroseconds() - start);
+    if (i % 2 == 0) {
+      timed(prepareA, a, timesA);
+      timed(prepareB, b, timesB);
+    } else {
+      timed(prepareB, b, timesB);
+      timed(prepareA, a, timesA);
+    }
   }
   return {Median(timesA), Median(timesB)};
 }
@@ -149,13 +156,13 @@ int main() {
 
   // The same small capture with the check for private copies on, against it off.
   const Pair privacy = Interleaved(
-      Runs * 3, [&] { prepareSmall(1); SkipPrivateClips = false; }, [&] { wnd.CaptureNow(); },
+      Runs * 7, [&] { prepareSmall(1); SkipPrivateClips = false; }, [&] { wnd.CaptureNow(); },
       [&] { prepareSmall(1); SkipPrivateClips = true; }, [&] { wnd.CaptureNow(); });
   if (wnd.Count() != 2) bench::Note("the small text was not captured with the check on");
   std::vector<double> checks;
   if (OpenClipboard(nullptr)) {
     const std::vector<UINT> formats = ClipboardFormatList();
-    for (int i = 0; i < Runs * 3; ++i) {
+    for (int i = 0; i < Runs * 7; ++i) {
       const double start = bench::NowMicroseconds();
       privacy::FormatsArePrivate(formats);
       checks.push_back(bench::NowMicroseconds() - start);

@@ -84,7 +84,7 @@ bool CompareBrickReads(const char *name, const std::string &args, double target)
           },
           target);
   bench::Note(std::string("riverurov: ") + name + ": the first read " + Micros(first) +
-              " (the brick's pages mapped into this process then)");
+              " (what is mapped or touched for the first time then)");
   UnmapViewOfFile(from);
   CloseHandle(section);
   owner.Stop();

@@ -131,15 +131,25 @@ void TestOwner::Deactivate() {
   ::Deactivate();
 }
 
-void TestOwner::PublishSharedBrick(const TestBrick &b) {
-  if (b.data.size() < sharedbricks::MinSharedSize) return;
-  void *&block = sharedBlocks_[{seekClip_, seekBrick_}];
+void *TestOwner::SharedBlock(uint32_t clip, uint32_t brick) {
+  const TestBrick &b = clips[clip].bricks[brick];
+  if (b.data.size() < sharedbricks::MinSharedSize) return nullptr;
+  void *&block = sharedBlocks_[{clip, brick}];
   if (!block) {
     block = sharedbricks::AllocBrickBlock(static_cast<uint32_t>(b.data.size()));
-    if (!block) return;
-    std::memcpy(block, b.data.data(), b.data.size());
+    if (block) std::memcpy(block, b.data.data(), b.data.size());
   }
-  const sharedbricks::TBlockTag *tag = sharedbricks::SharedTagOf(block);
+  return block;
+}
+
+void TestOwner::ShareBigBricks() {
+  sharedBricks = true;
+  for (uint32_t c = 0; c < clips.size(); ++c)
+    for (uint32_t b = 0; b < clips[c].bricks.size(); ++b) SharedBlock(c, b);
+}
+
+void TestOwner::PublishSharedBrick() {
+  const sharedbricks::TBlockTag *tag = sharedbricks::SharedTagOf(SharedBlock(seekClip_, seekBrick_));
   if (!tag) return;
   sharedbricks::TBlockTag ticket = *tag;
   if (alterTicket) alterTicket(ticket);
@@ -227,8 +237,7 @@ LRESULT TestOwner::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_QL_SEEKBRICK:
       seekClip_ = index;
       seekBrick_ = static_cast<uint32_t>(lParam);
-      if (const TestBrick *b = brick(seekClip_, seekBrick_); b && sharedBricks)
-        PublishSharedBrick(*b);
+      if (brick(seekClip_, seekBrick_) && sharedBricks) PublishSharedBrick();
       return 0;
     case WM_QL_GETBRICKDATA: {
       if (brickDelayMs) Sleep(brickDelayMs);

@@ -84,10 +84,11 @@ class TestOwner : public TWindow {
   bool dropSavedFile = false;  // 1240 answers 1 but deletes the file it wrote
   bool saveBricks = false;     // a save writes every brick's bytes after the text
   DWORD brickDelayMs = 0;  // each 1238 takes this long
-  // Bricks of sharedbricks::MinSharedSize bytes and more are also kept in sections, made at their
-  // first seek, and a seek answers with their ticket, as Quillory's engine does. Tests that change
-  // a brick's bytes afterwards do not use it.
+  // Bricks of sharedbricks::MinSharedSize bytes and more are also kept in sections (made by
+  // ShareBigBricks or at their first seek), and a seek answers with their ticket, as Quillory's
+  // engine does. Tests that change a brick's bytes afterwards do not use it.
   bool sharedBricks = false;
+  void ShareBigBricks();
   std::function<void(sharedbricks::TBlockTag &)> alterTicket;  // forges the ticket a seek writes
   // Answer to 1227 instead of the bricks' total, when set (a 64-bit viewer reads answers as 32 bits).
   uint32_t memoryUsedAnswer = 0;
@@ -106,7 +107,8 @@ class TestOwner : public TWindow {
  private:
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT HandleCopyData(const COPYDATASTRUCT &data);
-  void PublishSharedBrick(const TestBrick &b);
+  void PublishSharedBrick();
+  void *SharedBlock(uint32_t clip, uint32_t brick);
   bool active_ = false;
   uint32_t seekClip_ = 0;
   uint32_t seekBrick_ = 0;

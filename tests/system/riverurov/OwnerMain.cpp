@@ -12,7 +12,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   owner.brickDelayMs = helperargs::Number("--brick-delay ", 0);
   owner.memoryUsedAnswer = static_cast<uint32_t>(helperargs::Number("--memory-used ", 0));
   owner.saveBricks = helperargs::Has("--save-bricks");
-  owner.sharedBricks = helperargs::Has("--shared-bricks");
+  if (helperargs::Has("--shared-bricks")) owner.ShareBigBricks();
   owner.quitOnDestroy = true;
   owner.Activate();
   MSG msg;
