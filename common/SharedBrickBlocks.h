@@ -1,6 +1,8 @@
 // Big brick blocks live in sections of their own. A viewer maps the section read-only and copies
 // the brick once, where the brick data buffer would cost the owner's copy in and the viewer's copy
-// out. Small blocks stay on the heap: for them the mapping costs more than the second copy.
+// out. Smaller blocks stay on the heap: below a few MiB what a section adds to making the block
+// and to its first read (the section's calls, slower first touches of shared pages) outweighs the
+// second copy it saves.
 #pragma once
 #include <windows.h>
 
@@ -8,7 +10,7 @@
 
 namespace sharedbricks {
 
-inline constexpr uint32_t MinSharedSize = 1u << 20;
+inline constexpr uint32_t MinSharedSize = 2u << 20;
 // The first page of a section holds its tag; the brick's bytes start on the next page.
 inline constexpr uint32_t TagPageSize = 4096;
 inline constexpr uint32_t TagMagic = 0x6B635242;  // "BRck"

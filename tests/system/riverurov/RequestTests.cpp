@@ -191,7 +191,7 @@ TEST_F(RequestTest, BigBricksKeptInSectionsAreCopiedWithoutTheBuffer) {
 TEST_F(RequestTest, AForgedTicketFallsBackToTheBuffer) {
   // The ticket lies in memory any process may write: a section that does not match it in every
   // field is not read, and the bytes come through the owner's buffer instead.
-  constexpr uint32_t Big = (1u << 20) + 777;
+  constexpr uint32_t Big = (2u << 20) + 777;
   const auto clips = MakeTestClips(3, Big);
   const std::vector<uint8_t> &want = clips[1].bricks[0].data;
   struct Forgery {
