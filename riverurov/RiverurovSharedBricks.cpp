@@ -42,8 +42,13 @@ const uint8_t *MapTicket(const TBlockTag &ticket) {
   if (!owner) return nullptr;
   HANDLE section = nullptr;
   if (!DuplicateHandle(owner, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(ticket.Section)),
-                       GetCurrentProcess(), &section, FILE_MAP_READ, FALSE, 0))
+                       GetCurrentProcess(), &section, FILE_MAP_READ, FALSE, 0)) {
+    // The process may have ended and its id gone to a new owner: open it afresh next time.
+    CloseHandle(Kept.Owner);
+    Kept.Owner = nullptr;
+    Kept.OwnerId = 0;
     return nullptr;
+  }
   auto *view = static_cast<const uint8_t *>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0));
   CloseHandle(section);
   if (!view) return nullptr;
