@@ -166,7 +166,11 @@ void TWhereIsYourSmile::PastePlainText() { PasteClipboardText(0); }
 bool TWhereIsYourSmile::PasteClipboardText(uint8_t placement) {
   // A read-only file is never changed: the editor itself would take the text under this system.
   if (ReadOnly() || !EditBox) return false;
-  if (!OpenClipboard(nullptr)) return false;
+  // The writer, or another viewer told of the same change, may still hold the clipboard for a
+  // moment: a copy must not be dropped for that.
+  bool open = false;
+  for (int attempt = 0; attempt < 25 && !(open = OpenClipboard(nullptr) != FALSE); ++attempt) Sleep(10);
+  if (!open) return false;
   std::string text;
   bool present = false;
   if (HANDLE data = GetClipboardData(CF_TEXT)) {
